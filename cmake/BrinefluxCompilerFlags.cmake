@@ -1,0 +1,36 @@
+# The signal engine's arithmetic is specified operation by operation in single precision, and the
+# crusher re-quantises its input, so a one-bit difference upstream can become a whole quantisation
+# step. No fast-math, no contraction into fused multiply-adds, no target-specific reordering.
+add_library(brineflux_float_flags INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(brineflux_float_flags INTERFACE -fno-fast-math -ffp-contract=off)
+endif()
+
+# ccache with the source tree as base directory: build folders at the same depth (and fresh clones
+# elsewhere) share cached objects, since paths inside the tree are hashed relative to the build.
+find_program(BRINEFLUX_CCACHE ccache)
+if(BRINEFLUX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(launcher "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${BRINEFLUX_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
+
+function(brineflux_apply_sanitizer target)
+    if(BRINEFLUX_SANITIZER STREQUAL "address")
+        target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    elseif(BRINEFLUX_SANITIZER STREQUAL "thread")
+        target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
+        target_link_options(${target} PUBLIC -fsanitize=thread)
+    elseif(NOT BRINEFLUX_SANITIZER STREQUAL "")
+        message(FATAL_ERROR "BRINEFLUX_SANITIZER must be address, thread or empty")
+    endif()
+endfunction()
+
+# Lets a plain executable use a static library that carries JUCE modules privately: it gets the
+# library's include directories and compile definitions, without compiling the modules again.
+function(brineflux_use_juce_library target library)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE ${library})
+endfunction()

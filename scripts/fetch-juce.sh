@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Fetches Debian's juce source package (8.0.6+ds-2, trixie) with apt and unpacks it with
+# dpkg-source -x, which applies Debian's patches. The unpacked tree lives in a cache outside
+# the clone, so later builds and CI runs reuse it.
+#
+# The archive address is taken from this machine's own apt configuration: the script looks for
+# the Debian archive that apt already uses and adds a deb-src entry for trixie in a private apt
+# configuration (its own sources and lists), leaving the system's apt setup untouched.
+#
+# Prints the path of the unpacked tree on its last line of standard output.
+set -euo pipefail
+
+JUCE_PACKAGE=juce
+JUCE_DEBIAN_VERSION="8.0.6+ds-2"
+JUCE_UPSTREAM_VERSION="8.0.6"
+JUCE_SUITE=trixie
+VST3_SDK_VERSION="VST 3.7.12"
+
+cache_root="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}"
+tree="$cache_root/juce-$JUCE_DEBIAN_VERSION"
+
+fail() {
+    echo "fetch-juce: $1" >&2
+    [ $# -gt 1 ] && echo "fetch-juce: what to do: $2" >&2
+    exit 1
+}
+
+check_tree() {
+    local dir="$1"
+    grep -q "project(JUCE VERSION $JUCE_UPSTREAM_VERSION" "$dir/CMakeLists.txt" 2>/dev/null \
+        || return 1
+    grep -rqs "\"$VST3_SDK_VERSION\"" \
+        "$dir/modules/juce_audio_processors/format_types/VST3_SDK/pluginterfaces/base/fplatform.h" \
+        "$dir/modules/juce_audio_processors/format_types/VST3_SDK/pluginterfaces/vst/vsttypes.h" \
+        || return 1
+    return 0
+}
+
+if [ -f "$tree/.brineflux-ok" ] && check_tree "$tree"; then
+    echo "$tree"
+    exit 0
+fi
+
+command -v apt-get >/dev/null || fail "apt-get not found" "run this on Debian, or pass -DBRINEFLUX_JUCE_DIR=/path/to/JUCE to CMake"
+command -v dpkg-source >/dev/null || fail "dpkg-source not found" "apt-get install dpkg-dev"
+
+# The Debian archive that apt already uses: the repository serving the main suite.
+archive=""
+if out=$(apt-get indextargets --format '$(REPO_URI) $(SUITE) $(CODENAME)' 2>/dev/null); then
+    archive=$(printf '%s\n' "$out" | awk '$3 !~ /-(security|updates|backports)$/ && $1 !~ /security/ {print $1; exit}')
+fi
+if [ -z "$archive" ]; then
+    # No lists yet (fresh machine): read the URIs from the system's sources.
+    archive=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
+                | awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z+]+:\/\//) {print $i; exit}}')
+fi
+if [ -z "$archive" ]; then
+    archive=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null \
+                | awk 'tolower($1) == "uris:" && $2 !~ /security/ {print $2; exit}')
+fi
+[ -n "$archive" ] || fail "could not find the Debian archive in apt's configuration" \
+    "add a Debian archive to /etc/apt/sources.list(.d), or pass -DBRINEFLUX_JUCE_DIR=/path/to/JUCE to CMake"
+archive="${archive%/}/"
+
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+[ -f "$keyring" ] || fail "$keyring is missing" "apt-get install debian-archive-keyring"
+
+work="$cache_root/apt"
+mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/sources.list.d" "$cache_root"
+cat > "$work/sources.list" <<SOURCES
+deb-src [signed-by=$keyring] $archive $JUCE_SUITE main
+SOURCES
+
+apt_private=(
+    -o "Dir::Etc::SourceList=$work/sources.list"
+    -o "Dir::Etc::SourceParts=$work/sources.list.d"
+    -o "Dir::State::Lists=$work/lists"
+    -o "Dir::Cache::Archives=$work/archives"
+    -o "Dir::Cache::pkgcache="
+    -o "Dir::Cache::srcpkgcache="
+    -o "APT::Sandbox::User=root"
+)
+
+echo "fetch-juce: reading the $JUCE_SUITE source index" >&2
+apt-get "${apt_private[@]}" -qq update >&2 \
+    || fail "apt-get update of the private $JUCE_SUITE deb-src list failed" "check that this machine reaches its Debian archive"
+
+download="$cache_root/download"
+rm -rf "$download"
+mkdir -p "$download"
+echo "fetch-juce: downloading $JUCE_PACKAGE $JUCE_DEBIAN_VERSION" >&2
+(cd "$download" && apt-get "${apt_private[@]}" -qq source --download-only "$JUCE_PACKAGE=$JUCE_DEBIAN_VERSION" >&2) \
+    || fail "apt-get source $JUCE_PACKAGE=$JUCE_DEBIAN_VERSION failed" "check that $JUCE_SUITE still carries that version (apt-cache showsrc $JUCE_PACKAGE)"
+
+dsc=$(ls "$download"/*.dsc 2>/dev/null | head -n 1)
+[ -n "$dsc" ] || fail "no .dsc arrived" "rerun; if it persists, look at $download"
+
+rm -rf "$tree" "$tree.tmp"
+echo "fetch-juce: unpacking with dpkg-source -x (applies Debian's patches)" >&2
+dpkg-source --no-check -x "$dsc" "$tree.tmp" >&2 || fail "dpkg-source -x failed" "apt-get install dpkg-dev xz-utils, then rerun"
+check_tree "$tree.tmp" || fail "the unpacked tree is not JUCE $JUCE_UPSTREAM_VERSION with its $VST3_SDK_VERSION SDK" "look at $tree.tmp"
+mv "$tree.tmp" "$tree"
+touch "$tree/.brineflux-ok"
+rm -rf "$download"
+echo "$tree"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a fresh Debian machine (only what is missing), then fetches
+# JUCE into the cache. Safe to run again.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config dpkg-dev xz-utils debian-archive-keyring
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
+    libgtest-dev libbenchmark-dev
+    xvfb xauth fonts-dejavu-core
+    lilv-utils lv2-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq || { echo "setup: apt-get update failed; check this machine's Debian archive" >&2; exit 1; }
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+        || { echo "setup: could not install ${missing[*]}" >&2; exit 1; }
+fi
+
+"$(dirname "$0")/fetch-juce.sh" >/dev/null

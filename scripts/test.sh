@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The test command: set up, build, and run the whole test suite with ctest.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BRINEFLUX_BUILD_DIR:-$here/build}"
+
+"$here/scripts/setup.sh"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build"
+cd "$build"
+ctest --output-on-failure

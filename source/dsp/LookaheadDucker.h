@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace brineflux
+{
+// Delays the input by a fixed ~3 ms lookahead (the dry signal of the engine, and the plug-in's
+// latency) and turns the level of the undelayed input into a ducking gain for the wet path:
+// 0.9 dB of reduction per dB above -32 dBFS, at most 28 dB, scaled by Melt.
+class LookaheadDucker
+{
+public:
+    // Sets the coefficients and the lookahead for the spec's rate and clears the delay and the
+    // envelope. Returns the lookahead in samples, which is also the latency to report.
+    int prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        const auto fs = (float) spec.sampleRate;
+        duckAttackCoefficient = std::exp (-1.0f / (0.002f * fs));
+        duckReleaseCoefficient = std::exp (-1.0f / (0.14f * fs));
+        duckEnvelope = 0.0f;
+
+        lookaheadSamples = (int) std::lround (0.003f * fs);
+        lookaheadDelay.setMaximumDelayInSamples (juce::jmax (0, lookaheadSamples) + 1);
+        lookaheadDelay.prepare (spec);
+        lookaheadDelay.setDelay ((float) lookaheadSamples);
+        lookaheadDelay.reset();
+        return lookaheadSamples;
+    }
+
+    // One sample: pushes each channel's input through the lookahead into dry, and returns the
+    // ducking gain from the mean of the undelayed channels.
+    float processSample (const float* const* input, float* const* dry, int sample, int numChannels, float melt) noexcept
+    {
+        auto sum = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto x = input[ch][sample];
+            lookaheadDelay.pushSample (ch, x);
+            dry[ch][sample] = lookaheadDelay.popSample (ch);
+            sum = sum + x;
+        }
+
+        const auto level = std::abs (sum / (float) numChannels);
+        const auto a = level > duckEnvelope ? duckAttackCoefficient : duckReleaseCoefficient;
+        duckEnvelope = a * duckEnvelope + (1.0f - a) * level;
+        return gainFor (duckEnvelope, melt);
+    }
+
+    // The gain computer: envelope (linear amplitude) and Melt (0..1) to a linear gain.
+    static float gainFor (float envelope, float melt) noexcept
+    {
+        if (!(melt > 0.0001f && envelope > 0.0f))
+            return 1.0f;
+
+        const auto over = juce::Decibels::gainToDecibels (envelope) + 32.0f;
+        if (over <= 0.0f)
+            return 1.0f;
+
+        const auto reduction = juce::jmin (0.9f * over, 28.0f);
+        return juce::Decibels::decibelsToGain (-reduction * melt);
+    }
+
+    int getLookaheadSamples() const noexcept { return lookaheadSamples; }
+    float getEnvelope() const noexcept { return duckEnvelope; }
+
+private:
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> lookaheadDelay{512};
+    int lookaheadSamples = 0;
+    float duckAttackCoefficient = 0.99f;
+    float duckReleaseCoefficient = 0.9999f;
+    float duckEnvelope = 0.0f;
+};
+} // namespace brineflux

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace brineflux::host
+{
+// Loads the first plug-in class of a VST3 bundle through JUCE's VST3 hosting, as a DAW would.
+// Returns null and fills errorMessage when the bundle cannot be loaded.
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize,
+                                                     juce::String& errorMessage);
+} // namespace brineflux::host
