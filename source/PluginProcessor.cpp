@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 #include "Parameters.h"
+#include "dsp/ControlCurves.h"
 
 #include <cmath>
 
@@ -38,12 +39,30 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrinefluxAudioProcessor::cre
 
 const juce::String BrinefluxAudioProcessor::getName() const { return "BRINEFLUX"; }
 
-void BrinefluxAudioProcessor::prepareToPlay (double sampleRate, int)
+void BrinefluxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
-    const auto fs = (float) sampleRate;
-    lookaheadSamples = (int) std::lround (0.003f * fs);
+    const auto preparedChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32) juce::jmax (0, samplesPerBlock), (juce::uint32) preparedChannels};
+
+    echoLine.prepare (sampleRate);
+    finalChain.prepare (spec);
+    reverbStage.prepare (spec);
+    lookaheadSamples = ducker.prepare (spec);
     setLatencySamples (lookaheadSamples);
+
+    for (auto [smoother, raw] : {std::pair (&spaceSmoother, spaceParameter), std::pair (&gritSmoother, gritParameter),
+                                 std::pair (&driftSmoother, driftParameter), std::pair (&meltSmoother, meltParameter)})
+    {
+        smoother->reset (sampleRate, 0.05);
+        smoother->setCurrentAndTargetValue (raw->load() * 0.01f);
+    }
+
+    dryBuffer.setSize (preparedChannels, samplesPerBlock);
+    echoBuffer.setSize (preparedChannels, samplesPerBlock);
+    reverbBuffer.setSize (preparedChannels, samplesPerBlock);
+    controlBuffer.setSize (numLanes, samplesPerBlock);
+    duckGainBuffer.setSize (1, samplesPerBlock);
 }
 
 void BrinefluxAudioProcessor::releaseResources() {}
@@ -54,9 +73,120 @@ void BrinefluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto totalIn = getTotalNumInputChannels();
     const auto totalOut = getTotalNumOutputChannels();
     const auto n = buffer.getNumSamples();
+    const auto numChannels = juce::jmax (0, juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, totalOut)));
 
-    for (auto channel = totalIn; channel < totalOut; ++channel)
+    // Output channels that no input feeds start silent.
+    for (auto channel = totalIn; channel < juce::jmin (totalOut, buffer.getNumChannels()); ++channel)
         buffer.clear (channel, 0, n);
+
+    if (n <= 0 || numChannels <= 0)
+        return;
+
+    // Grows only when a block is longer (or wider) than any before it.
+    dryBuffer.setSize (numChannels, n, false, false, true);
+    echoBuffer.setSize (numChannels, n, false, false, true);
+    reverbBuffer.setSize (numChannels, n, false, false, true);
+    controlBuffer.setSize (numLanes, n, false, false, true);
+    duckGainBuffer.setSize (1, n, false, false, true);
+
+    spaceSmoother.setTargetValue (spaceParameter->load() * 0.01f);
+    gritSmoother.setTargetValue (gritParameter->load() * 0.01f);
+    driftSmoother.setTargetValue (driftParameter->load() * 0.01f);
+    meltSmoother.setTargetValue (meltParameter->load() * 0.01f);
+    fillControlLanes (n);
+
+    // Values that change once per block follow the controls at the block's last sample.
+    finalChain.setGrit (controlBuffer.getSample (grit, n - 1));
+    reverbStage.setSpace (controlBuffer.getSample (space, n - 1));
+
+    runLookaheadAndEcho (buffer, numChannels, n, hostSamplesPerBeat());
+    reverbStage.process (reverbBuffer, echoBuffer, dryBuffer, numChannels, n);
+    runFinalChain (buffer, numChannels, n);
+}
+
+void BrinefluxAudioProcessor::fillControlLanes (int numSamples) noexcept
+{
+    auto fillLane = [this, numSamples] (Smoother& smoother, int lane)
+    {
+        auto* values = controlBuffer.getWritePointer (lane);
+        for (int i = 0; i < numSamples; ++i)
+            values[i] = smoother.getNextValue();
+    };
+
+    fillLane (spaceSmoother, space);
+    fillLane (gritSmoother, grit);
+    fillLane (driftSmoother, drift);
+    fillLane (meltSmoother, melt);
+
+    const auto* meltLane = controlBuffer.getReadPointer (melt);
+    auto* dry = controlBuffer.getWritePointer (dryMix);
+    auto* wet = controlBuffer.getWritePointer (wetMix);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        dry[i] = brineflux::dryMixForMelt (meltLane[i]);
+        wet[i] = brineflux::wetMixForMelt (meltLane[i]);
+    }
+}
+
+float BrinefluxAudioProcessor::hostSamplesPerBeat() const
+{
+    std::optional<double> bpm;
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto hostBpm = position->getBpm())
+                bpm = *hostBpm;
+
+    return brineflux::samplesPerBeatAt (bpm, currentSampleRate);
+}
+
+void BrinefluxAudioProcessor::runLookaheadAndEcho (const juce::AudioBuffer<float>& input, int numChannels, int numSamples,
+                                                   float samplesPerBeat) noexcept
+{
+    // An eighth note on the left, a dotted eighth on the right.
+    const float echoTargets[2]{0.5f * samplesPerBeat, 0.75f * samplesPerBeat};
+
+    const auto* const* in = input.getArrayOfReadPointers();
+    auto* const* dry = dryBuffer.getArrayOfWritePointers();
+    auto* const* echo = echoBuffer.getArrayOfWritePointers();
+    auto* duckGain = duckGainBuffer.getWritePointer (0);
+    const auto* spaceLane = controlBuffer.getReadPointer (space);
+    const auto* driftLane = controlBuffer.getReadPointer (drift);
+    const auto* meltLane = controlBuffer.getReadPointer (melt);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        duckGain[i] = ducker.processSample (in, dry, i, numChannels, meltLane[i]);
+
+        const float drySample[2]{dry[0][i], numChannels == 2 ? dry[1][i] : 0.0f};
+        float wet[2]{};
+        echoLine.processSample (drySample, echoTargets, spaceLane[i], driftLane[i], wet, numChannels);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            echo[ch][i] = wet[ch];
+    }
+}
+
+void BrinefluxAudioProcessor::runFinalChain (juce::AudioBuffer<float>& output, int numChannels, int numSamples) noexcept
+{
+    const auto* spaceLane = controlBuffer.getReadPointer (space);
+    const auto* gritLane = controlBuffer.getReadPointer (grit);
+    const auto* dryMixLane = controlBuffer.getReadPointer (dryMix);
+    const auto* wetMixLane = controlBuffer.getReadPointer (wetMix);
+    const auto* duckGain = duckGainBuffer.getReadPointer (0);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* echo = echoBuffer.getReadPointer (ch);
+        const auto* reverb = reverbBuffer.getReadPointer (ch);
+        const auto* dry = dryBuffer.getReadPointer (ch);
+        auto* out = output.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto wet = finalChain.processSample (ch, echo[i], reverb[i], spaceLane[i], gritLane[i]);
+            out[i] = dry[i] * dryMixLane[i] + (wet * duckGain[i]) * wetMixLane[i];
+        }
+    }
 }
 
 double BrinefluxAudioProcessor::getTailLengthSeconds() const { return 6.0; }

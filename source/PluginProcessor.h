@@ -1,5 +1,10 @@
 #pragma once
 
+#include "dsp/EchoLine.h"
+#include "dsp/FinalChain.h"
+#include "dsp/LookaheadDucker.h"
+#include "dsp/ReverbStage.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -37,6 +42,26 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // The control lanes: per-sample smoothed controls (0..1) and the Melt-derived mix levels.
+    enum Lane
+    {
+        space = 0,
+        grit,
+        drift,
+        melt,
+        dryMix,
+        wetMix,
+        numLanes
+    };
+
+    // Read-only views of the engine's work buffers after the latest block, for inspection.
+    const juce::AudioBuffer<float>& getControlLanes() const noexcept { return controlBuffer; }
+    const juce::AudioBuffer<float>& getDryBuffer() const noexcept { return dryBuffer; }
+    const juce::AudioBuffer<float>& getEchoBuffer() const noexcept { return echoBuffer; }
+    const juce::AudioBuffer<float>& getDuckGains() const noexcept { return duckGainBuffer; }
+    const brineflux::EchoLine& getEchoLine() const noexcept { return echoLine; }
+    const brineflux::FinalChain& getFinalChain() const noexcept { return finalChain; }
+
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -45,8 +70,23 @@ private:
     std::atomic<float>* driftParameter = nullptr;
     std::atomic<float>* meltParameter = nullptr;
 
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Smoother spaceSmoother, gritSmoother, driftSmoother, meltSmoother;
+
+    brineflux::EchoLine echoLine;
+    brineflux::FinalChain finalChain;
+    brineflux::LookaheadDucker ducker;
+    brineflux::ReverbStage reverbStage;
+
+    juce::AudioBuffer<float> dryBuffer, echoBuffer, reverbBuffer, controlBuffer, duckGainBuffer;
+
     double currentSampleRate = 44100.0;
     int lookaheadSamples = 0;
+
+    void fillControlLanes (int numSamples) noexcept;
+    float hostSamplesPerBeat() const;
+    void runLookaheadAndEcho (const juce::AudioBuffer<float>& input, int numChannels, int numSamples, float samplesPerBeat) noexcept;
+    void runFinalChain (juce::AudioBuffer<float>& output, int numChannels, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrinefluxAudioProcessor)
 };

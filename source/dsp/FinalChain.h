@@ -1,0 +1,93 @@
+#pragma once
+
+#include "GritDynamics.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace brineflux
+{
+// The wet path after the echo and the reverb: blend (Space), drive with a DC tracker and a
+// Grit crossfade, tone low-pass, dynamics and crusher, trim, and a 150 Hz low cut.
+class FinalChain
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        toneSampleRate = spec.sampleRate;
+        const auto fs = (float) spec.sampleRate;
+        toneCoefficient = toneCoefficientFor (0.0f, fs);
+        dcBlockCoefficient = 1.0f - std::exp (-62.831856f / fs);
+        toneState[0] = toneState[1] = 0.0f;
+        dcBlockState[0] = dcBlockState[1] = 0.0f;
+        dynamics.prepare (fs);
+        crusher.prepare();
+
+        lowCutFilter.prepare (spec);
+        lowCutFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        lowCutFilter.setCutoffFrequency (150.0f);
+        lowCutFilter.reset();
+    }
+
+    // Once per block, from the Grit value at the block's last sample.
+    void setGrit (float grit) noexcept { toneCoefficient = toneCoefficientFor (grit, (float) toneSampleRate); }
+
+    // Tone low-pass cutoff: closes from 20 kHz as drive rises, reopens as crushing rises, and
+    // stays below 0.45 x the sample rate.
+    static float toneCoefficientFor (float grit, float fs) noexcept
+    {
+        const auto amounts = GritAmounts::of (grit);
+        const auto cutoff = 20000.0f * std::pow (0.16f, amounts.drive) * (1.0f + 1.4f * amounts.crush);
+        const auto fc = juce::jmin (0.45f * fs, cutoff);
+        return 1.0f - std::exp (fc * (-6.2831855f) / fs);
+    }
+
+    // Asymmetric tanh drive normalised by tanh of its gain (1 at D = 0, 9 at D = 1).
+    static float drive (float x, float driveAmount) noexcept
+    {
+        const auto gain = 1.0f + 8.0f * driveAmount;
+        const auto y = gain * x;
+        return std::tanh (y + 0.18f * driveAmount * y * y) / std::tanh (gain);
+    }
+
+    // One sample of channel ch: echo and reverb in, the filtered wet signal out.
+    float processSample (int ch, float echo, float reverb, float space, float grit) noexcept
+    {
+        const auto w = space * 0.45f + 0.35f;
+        const auto x = (1.0f - w) * echo + w * reverb;
+
+        const auto amounts = GritAmounts::of (grit);
+        const auto s = drive (x, amounts.drive);
+
+        dcBlockState[ch] = dcBlockState[ch] + (s - dcBlockState[ch]) * dcBlockCoefficient;
+        const auto m = x + amounts.drive * ((s - dcBlockState[ch]) - x);
+
+        toneState[ch] = toneState[ch] + (m - toneState[ch]) * toneCoefficient;
+        auto t = toneState[ch];
+
+        t = dynamics.process (ch, t, amounts.drive);
+        t = crusher.process (ch, t, amounts.crush);
+
+        const auto u = t * ((amounts.drive * (-0.16f) + 1.0f) + amounts.crush * (-0.1f));
+        return lowCutFilter.processSample (ch, u);
+    }
+
+    float getToneCoefficient() const noexcept { return toneCoefficient; }
+    float getDcBlockCoefficient() const noexcept { return dcBlockCoefficient; }
+    float getToneState (int ch) const noexcept { return toneState[ch]; }
+    float getDcBlockState (int ch) const noexcept { return dcBlockState[ch]; }
+    const GritDynamics& getDynamics() const noexcept { return dynamics; }
+    const Crusher& getCrusher() const noexcept { return crusher; }
+
+private:
+    double toneSampleRate = 44100.0;
+    float toneCoefficient = 1.0f;
+    float dcBlockCoefficient = 0.001f;
+    float toneState[2]{0.0f, 0.0f};
+    float dcBlockState[2]{0.0f, 0.0f};
+    GritDynamics dynamics;
+    Crusher crusher;
+    juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
+};
+} // namespace brineflux

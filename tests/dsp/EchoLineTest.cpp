@@ -1,0 +1,178 @@
+#include "dsp/EchoLine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using brineflux::EchoLine;
+
+namespace
+{
+// Drives an echo line with a stereo dry signal; returns the echo outputs.
+struct EchoRun
+{
+    std::vector<float> left, right;
+};
+
+EchoRun feed (EchoLine& line, const std::vector<float>& dryLeft, const std::vector<float>& dryRight, float targetLeft, float targetRight,
+              int numChannels = 2, float space = 0.0f, float drift = 0.0f)
+{
+    EchoRun out;
+    const float targets[2]{targetLeft, targetRight};
+    for (size_t i = 0; i < dryLeft.size(); ++i)
+    {
+        const float dry[2]{dryLeft[i], dryRight.empty() ? 0.0f : dryRight[i]};
+        float wet[2]{};
+        line.processSample (dry, targets, space, drift, wet, numChannels);
+        out.left.push_back (wet[0]);
+        out.right.push_back (wet[1]);
+    }
+    return out;
+}
+
+std::vector<float> impulseAt (size_t position, size_t length, float value = 1.0f)
+{
+    std::vector<float> v (length, 0.0f);
+    v[position] = value;
+    return v;
+}
+} // namespace
+
+TEST (EchoLine, RepeatsAnImpulseAfterAnEighthAndADottedEighthNote)
+{
+    // 120 BPM at 44.1 kHz: 11025 samples on the left, 16537.5 on the right.
+    EchoLine line;
+    line.prepare (44100.0);
+    const auto impulse = impulseAt (0, 16600);
+    const auto out = feed (line, impulse, impulse, 11025.0f, 16537.5f);
+
+    for (size_t i = 0; i < 11025; ++i)
+        ASSERT_EQ (out.left[i], 0.0f) << i;
+    EXPECT_EQ (out.left[11025], 1.0f);
+    EXPECT_EQ (out.left[11026], 0.0f);
+
+    // The half sample is read with t = 0.5: Catmull-Rom weights -1/16, 9/16, 9/16, -1/16.
+    const std::pair<size_t, float> right[] = {{16535, 0.0f},    {16536, -0.0625f}, {16537, 0.5625f},
+                                              {16538, 0.5625f}, {16539, -0.0625f}, {16540, 0.0f}};
+    for (const auto& [index, value] : right)
+        EXPECT_EQ (out.right[index], value) << index;
+}
+
+TEST (EchoLine, ClampsEchoTimesToTheMemory)
+{
+    EchoLine line;
+    line.prepare (8000.0);
+    const auto n = (size_t) line.getBufferLength();
+    ASSERT_EQ (n, 24008u);
+
+    const auto impulse = impulseAt (0, n);
+    const auto out = feed (line, impulse, impulse, 1.0f, 1.0e9f);
+    EXPECT_EQ (out.left[4], 1.0f) << "shortest echo is four samples";
+    EXPECT_EQ (out.right[n - 4], 1.0f) << "longest echo is the memory less four samples";
+}
+
+TEST (EchoLine, WrapsAroundTheEndOfItsMemory)
+{
+    EchoLine line;
+    line.prepare (8000.0);
+    const auto n = (size_t) line.getBufferLength();
+    const auto impulse = impulseAt (n - 10, n + 3000, 0.5f);
+    const auto out = feed (line, impulse, impulse, 2000.0f, 2500.25f);
+
+    EXPECT_EQ (out.left[n - 10 + 2000], 0.5f);
+    EXPECT_EQ (line.getWritePosition(), (int) (3000 - 10 + 10) % (int) n);
+    float energy = 0.0f;
+    for (size_t i = n - 10 + 2498; i < n - 10 + 2503; ++i)
+        energy += out.right[i];
+    EXPECT_NEAR (energy, 0.5f, 1.0e-6f) << "the interpolated echo straddles the wrap intact";
+}
+
+TEST (EchoLine, FirstSampleJumpsToTheTargetThenGlidesWithA150msConstant)
+{
+    EchoLine line;
+    line.prepare (44100.0);
+    feed (line, std::vector<float> (1, 0.0f), {}, 11025.0f, 16537.5f);
+    EXPECT_EQ (line.getSmoothedEchoSamples (0), 11025.0f);
+    EXPECT_EQ (line.getSmoothedEchoSamples (1), 16537.5f);
+
+    feed (line, std::vector<float> ((size_t) (0.15 * 44100), 0.0f), {}, 22050.0f, 33075.0f);
+    const auto covered = (line.getSmoothedEchoSamples (0) - 11025.0f) / 11025.0f;
+    EXPECT_NEAR (covered, 1.0f - std::exp (-1.0f), 2.0e-3f);
+}
+
+TEST (EchoLine, FeedbackNeverWritesMoreThanDryPlusTheFeedbackCeiling)
+{
+    EchoLine line;
+    line.prepare (8000.0);
+    juce::Random random (42);
+    std::vector<float> left (30000), right (30000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = random.nextFloat() * 4.0f - 2.0f;
+        right[i] = random.nextFloat() * 4.0f - 2.0f;
+    }
+
+    const float targets[2]{200.0f, 300.0f};
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const auto w = line.getWritePosition();
+        const float dry[2]{left[i], right[i]};
+        float wet[2]{};
+        line.processSample (dry, targets, 1.0f, 1.0f, wet, 2);
+        ASSERT_LT (std::abs (line.getMemory().getSample (0, w) - left[i]), 0.85f) << i;
+        ASSERT_LT (std::abs (line.getMemory().getSample (1, w) - right[i]), 0.85f) << i;
+    }
+}
+
+TEST (EchoLine, CrossFeedCarriesTheLeftRepeatsIntoTheRightChannel)
+{
+    // An impulse on the left only, Space 1 (feedback 0.85).
+    EchoLine line;
+    line.prepare (44100.0);
+    const auto out = feed (line, impulseAt (0, 40000), std::vector<float> (40000, 0.0f), 11025.0f, 16537.5f, 2, 1.0f);
+
+    // The first left echo (at 11025) enters the right channel's feedback with weight 0.22, through
+    // the damping low-pass and tanh, and comes out one right echo time later.
+    const auto firstRightOutput = 11025 + 16536;
+    for (size_t i = 0; i < (size_t) firstRightOutput; ++i)
+        ASSERT_EQ (out.right[i], 0.0f) << i;
+    EXPECT_NE (out.right[(size_t) firstRightOutput], 0.0f);
+
+    // Interpolation weights sum to one, so the repeat carries exactly what was written.
+    const auto coefficient = line.getFeedback().coefficient();
+    float state = 0.0f, written = 0.0f;
+    for (int k = 0; k < 12000; ++k)
+    {
+        const auto in = k == 0 ? 0.22f : 0.0f;
+        state = state + (in - state) * coefficient;
+        written += std::tanh (state) * 0.85f;
+    }
+    float arrived = 0.0f;
+    for (size_t i = (size_t) firstRightOutput; i < 38500; ++i)
+        arrived += out.right[i];
+    EXPECT_NEAR (arrived, written, 1.0e-4f);
+}
+
+TEST (EchoLine, MonoLeavesChannelOneUntouched)
+{
+    EchoLine line;
+    line.prepare (44100.0);
+    juce::Random random (7);
+    std::vector<float> dry (20000);
+    for (auto& x : dry)
+        x = random.nextFloat() - 0.5f;
+    feed (line, dry, {}, 11025.0f, 16537.5f, 1, 0.7f, 1.0f);
+
+    EXPECT_EQ (line.getSmoothedEchoSamples (1), -1.0f);
+    EXPECT_EQ (line.getFeedback().state (1), 0.0f);
+    EXPECT_EQ (line.getDrift().phase (0, 1), 0.11f);
+    EXPECT_EQ (line.getDrift().phase (2, 1), 1.42f);
+    EXPECT_EQ (line.getMemory().findMinMax (1, 0, line.getBufferLength()), juce::Range<float>());
+}
+
+TEST (EchoLine, InterpolatesFlatTapsToTheirValueAtAnyFraction)
+{
+    for (const auto t : {0.0f, 0.1f, 0.5f, 0.999f})
+        EXPECT_NEAR (EchoLine::interpolate (0.3f, 0.3f, 0.3f, 0.3f, t), 0.3f, 1.0e-7f) << t;
+    EXPECT_EQ (EchoLine::interpolate (0.7f, -0.2f, 0.9f, 0.4f, 0.0f), -0.2f);
+}

@@ -1,0 +1,215 @@
+#include "dsp/FinalChain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using brineflux::Crusher;
+using brineflux::FinalChain;
+using brineflux::GritAmounts;
+using brineflux::GritDynamics;
+
+TEST (FinalChain, ToneCutoffClosesWithDriveAndReopensWithCrush)
+{
+    struct Case
+    {
+        float grit, fs, coefficient;
+    };
+    const Case cases[] = {
+        {0.0f, 44100.0f, 0.9408f}, // limited to 0.45 x fs = 19845 Hz
+        {1.0f, 44100.0f, 0.6652f},
+        {0.0f, 48000.0f, 0.9271f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (FinalChain::toneCoefficientFor (c.grit, c.fs), c.coefficient, 1.0e-4f) << c.grit << " @ " << c.fs;
+
+    // The cutoff behind each coefficient, at a rate high enough that the limit never applies.
+    const std::pair<float, float> cutoffs[] = {{0.0f, 20000.0f}, {0.275f, 8000.0f}, {0.45f, 4465.0f},
+                                               {0.55f, 4015.0f}, {0.75f, 5644.0f},  {1.0f, 7680.0f}};
+    const auto fs = 192000.0f;
+    for (const auto& [grit, cutoff] : cutoffs)
+    {
+        const auto recovered = -std::log (1.0f - FinalChain::toneCoefficientFor (grit, fs)) * fs / 6.2831855f;
+        EXPECT_NEAR (recovered, cutoff, cutoff * 1.0e-3f) << grit;
+    }
+}
+
+TEST (FinalChain, GritSplitsIntoDriveAndCrushAmounts)
+{
+    const std::tuple<float, float, float> cases[] = {
+        {-0.5f, 0.0f, 0.0f},       {0.0f, 0.0f, 0.0f},   {0.275f, 0.5f, 0.0f}, {0.45f, 0.8181818f, 0.0f},
+        {0.55f, 1.0f, 0.1818182f}, {0.725f, 1.0f, 0.5f}, {1.0f, 1.0f, 1.0f},   {3.0f, 1.0f, 1.0f},
+    };
+    for (const auto& [grit, drive, crush] : cases)
+    {
+        const auto amounts = GritAmounts::of (grit);
+        EXPECT_NEAR (amounts.drive, drive, 1.0e-6f) << grit;
+        EXPECT_NEAR (amounts.crush, crush, 1.0e-6f) << grit;
+    }
+}
+
+TEST (FinalChain, FullDriveFoldsLargeNegativeInputsUpward)
+{
+    EXPECT_NEAR (FinalChain::drive (-0.75f, 1.0f), 0.896f, 1.0e-3f);
+    EXPECT_NEAR (FinalChain::drive (-1.0f, 1.0f), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (FinalChain::drive (1.0f, 1.0f), 1.0f, 1.0e-3f);
+
+    // The argument y + 0.18 y^2 (y = 9x) changes sign near x = -0.617.
+    EXPECT_LT (FinalChain::drive (-0.6f, 1.0f), 0.0f);
+    EXPECT_GT (FinalChain::drive (-0.63f, 1.0f), 0.0f);
+
+    // No drive: tanh (x) / tanh (1).
+    EXPECT_EQ (FinalChain::drive (0.3f, 0.0f), std::tanh (0.3f) / std::tanh (1.0f));
+}
+
+namespace
+{
+struct ChainFixture : ::testing::Test
+{
+    void prepare (double rate, juce::uint32 channels = 2) { chain.prepare ({rate, 512, channels}); }
+
+    // Runs a constant blend (echo = reverb = x) through channel 0.
+    std::vector<float> runConstant (float x, int samples, float grit, float space = 0.0f)
+    {
+        chain.setGrit (grit);
+        std::vector<float> out;
+        for (int i = 0; i < samples; ++i)
+            out.push_back (chain.processSample (0, x, x, space, grit));
+        return out;
+    }
+
+    FinalChain chain;
+};
+} // namespace
+
+TEST_F (ChainFixture, LeavesNoDcAtFullDrive)
+{
+    prepare (44100.0);
+    runConstant (0.5f, 44100, 0.55f);
+    // DC tracker follows the driven signal within ~16 ms; the low cut removes what is left.
+    EXPECT_NEAR (chain.getDcBlockState (0), FinalChain::drive (0.5f, 1.0f), 1.0e-4f);
+    const auto tail = runConstant (0.5f, 100, 0.55f);
+    for (const auto y : tail)
+        EXPECT_NEAR (y, 0.0f, 1.0e-4f);
+}
+
+TEST_F (ChainFixture, DcTrackerHasATenHertzCoefficientAndRunsAtGritZero)
+{
+    prepare (44100.0);
+    EXPECT_NEAR (chain.getDcBlockCoefficient(), 0.0014237f, 1.0e-7f);
+    runConstant (0.2f, 1, 0.0f);
+    EXPECT_EQ (chain.getDcBlockState (0), (std::tanh (0.2f) / std::tanh (1.0f)) * chain.getDcBlockCoefficient());
+}
+
+TEST_F (ChainFixture, LowCutIsThreeDecibelsDownAt150Hz)
+{
+    prepare (48000.0);
+    // Grit 0 and a blend of a 150 Hz sine: the tone low-pass is transparent down here.
+    float peakIn = 0.0f, peakOut = 0.0f;
+    chain.setGrit (0.0f);
+    for (int i = 0; i < 48000; ++i)
+    {
+        const auto x = 0.5f * std::sin (6.2831855f * 150.0f * (float) i / 48000.0f);
+        const auto y = chain.processSample (0, x, x, 0.0f, 0.0f);
+        if (i > 24000)
+        {
+            peakIn = std::max (peakIn, std::abs (x));
+            peakOut = std::max (peakOut, std::abs (y));
+        }
+    }
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (peakOut / peakIn), -3.01f, 0.05f);
+}
+
+TEST (GritDynamics, SettlesAtTheDesignedGains)
+{
+    struct Case
+    {
+        float level, drive, gain;
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, 0.5012f}, // -6 dBFS: the full 6 dB
+        {0.1f, 1.0f, 0.7943f}, // -20 dBFS: 2 dB
+        {0.1f, 0.5f, 0.8913f}, // half the reduction
+        {0.05f, 1.0f, 1.0f},   // below -24 dBFS
+        {0.5f, 0.0001f, 1.0f}, // off
+    };
+    for (const auto& c : cases)
+    {
+        GritDynamics dynamics;
+        dynamics.prepare (44100.0f);
+        float out = 0.0f;
+        for (int i = 0; i < 44100 * 3; ++i)
+            out = dynamics.process (0, c.level, c.drive);
+        EXPECT_NEAR (out / c.level, c.gain, 1.0e-4f) << c.level << " at drive " << c.drive;
+    }
+}
+
+TEST (GritDynamics, AttacksInTenMillisecondsReleasesInTwoHundred)
+{
+    GritDynamics dynamics;
+    dynamics.prepare (48000.0f);
+    for (int i = 0; i < 480; ++i)
+        dynamics.process (0, 1.0f, 1.0f);
+    EXPECT_NEAR (dynamics.envelope (0), 1.0f - std::exp (-1.0f), 1.0e-3f);
+
+    for (int i = 0; i < 48000; ++i)
+        dynamics.process (0, 1.0f, 1.0f);
+    for (int i = 0; i < 9600; ++i)
+        dynamics.process (0, 0.0f, 1.0f);
+    EXPECT_NEAR (dynamics.envelope (0), std::exp (-1.0f), 1.0e-3f);
+
+    // Switched off, it freezes.
+    const auto frozen = dynamics.envelope (0);
+    dynamics.process (0, 0.9f, 0.0f);
+    EXPECT_EQ (dynamics.envelope (0), frozen);
+}
+
+TEST (Crusher, QuantisesAndHoldsByTheCrushAmount)
+{
+    struct Case
+    {
+        float crush, step;
+        int run;
+    };
+    const Case cases[] = {{1.0f, 0.03125f, 24}, {0.5f, 0.0009765625f, 9}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (Crusher::stepFor (c.crush), c.step);
+        Crusher crusher;
+        crusher.prepare();
+        const auto first = crusher.process (0, 0.1f, c.crush);
+        EXPECT_EQ (first, c.step * std::round (0.1f / c.step));
+        for (int i = 1; i < c.run; ++i)
+            EXPECT_EQ (crusher.process (0, -0.7f + 0.01f * (float) i, c.crush), first) << "held, sample " << i;
+        EXPECT_NE (crusher.process (0, -0.7f, c.crush), first) << "a new value after " << c.run << " samples";
+    }
+}
+
+TEST (Crusher, RoundsHalvesAwayFromZero)
+{
+    const auto q = Crusher::stepFor (0.1f); // holds no value: int (23 x 0.1^1.5) = 0
+    const std::pair<float, float> cases[] = {{2.5f, 3.0f}, {-2.5f, -3.0f}, {0.0f, 0.0f}, {1.4f, 1.0f}};
+    for (const auto& [multiple, expected] : cases)
+    {
+        Crusher crusher;
+        crusher.prepare();
+        EXPECT_EQ (crusher.process (0, multiple * q, 0.1f), expected * q) << multiple;
+    }
+}
+
+TEST (Crusher, ResumesAnInterruptedRunWithTheOldValue)
+{
+    Crusher crusher;
+    crusher.prepare();
+    const auto held = crusher.process (0, 0.4f, 1.0f); // run of 24
+    for (int i = 0; i < 5; ++i)
+        crusher.process (0, 0.0f, 1.0f);
+    EXPECT_EQ (crusher.holdCounter (0), 18);
+
+    EXPECT_EQ (crusher.process (0, -0.3f, 0.0f), -0.3f) << "off: passes through, state frozen";
+    EXPECT_EQ (crusher.holdCounter (0), 18);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ (crusher.process (0, -0.3f, 1.0f), held) << i;
+    EXPECT_NE (crusher.process (0, -0.3f, 1.0f), held);
+}

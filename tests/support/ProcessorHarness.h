@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <optional>
+
+namespace brineflux::test
+{
+// A play head that reports a fixed tempo, or a position without one.
+class FixedTempoPlayHead final : public juce::AudioPlayHead
+{
+public:
+    explicit FixedTempoPlayHead (std::optional<double> bpmToReport) : bpm (bpmToReport) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm.has_value())
+            info.setBpm (*bpm);
+        return info;
+    }
+
+    std::optional<double> bpm;
+};
+
+inline void setPercent (BrinefluxAudioProcessor& p, const char* id, float percent)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (percent));
+}
+
+struct Knobs
+{
+    float space = 40.0f, grit = 25.0f, drift = 20.0f, melt = 35.0f;
+};
+
+inline void setKnobs (BrinefluxAudioProcessor& p, Knobs knobs)
+{
+    setPercent (p, "SPACE", knobs.space);
+    setPercent (p, "GRIT", knobs.grit);
+    setPercent (p, "DRIFT", knobs.drift);
+    setPercent (p, "MELT", knobs.melt);
+}
+
+// Runs the whole buffer through the processor in blocks of at most blockSize samples.
+inline void processInBlocks (BrinefluxAudioProcessor& p, juce::AudioBuffer<float>& audio, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
+        p.processBlock (block, midi);
+    }
+}
+
+// A processor in the given layout (1 or 2 channels), prepared at rate and block size.
+inline std::unique_ptr<BrinefluxAudioProcessor> makePrepared (int channels, double rate, int blockSize)
+{
+    auto p = std::make_unique<BrinefluxAudioProcessor>();
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    p->setBusesLayout (layout);
+    p->setRateAndBufferSizeDetails (rate, blockSize);
+    p->prepareToPlay (rate, blockSize);
+    return p;
+}
+} // namespace brineflux::test
