@@ -297,8 +297,9 @@ TEST (Engine, ProcessBlockAllocatesNothingOncePrepared)
 {
     {
         ScopedAllocationCounter counter;
-        juce::HeapBlock<float> probe (16);
-        ASSERT_EQ (counter.count(), 1u) << "the counter sees JUCE's allocations";
+        juce::AudioBuffer<float> probe (2, 64);
+        probe.clear();
+        ASSERT_GE (counter.count(), 1u) << "the counter sees the allocations of JUCE's buffers";
     }
 
     for (const auto channels : {1, 2})
