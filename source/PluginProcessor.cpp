@@ -106,13 +106,18 @@ void BrinefluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
 void BrinefluxAudioProcessor::fillControlLanes (int numSamples) noexcept
 {
+    // A smoother at rest returns its target at every step, so a resting lane is one fill.
     auto fillLane = [this, numSamples] (Smoother& smoother, int lane)
     {
         auto* values = controlBuffer.getWritePointer (lane);
+        if (! smoother.isSmoothing())
+            return juce::FloatVectorOperations::fill (values, smoother.getTargetValue(), numSamples);
+
         for (int i = 0; i < numSamples; ++i)
             values[i] = smoother.getNextValue();
     };
 
+    const auto meltRamps = meltSmoother.isSmoothing();
     fillLane (spaceSmoother, space);
     fillLane (gritSmoother, grit);
     fillLane (driftSmoother, drift);
@@ -121,6 +126,13 @@ void BrinefluxAudioProcessor::fillControlLanes (int numSamples) noexcept
     const auto* meltLane = controlBuffer.getReadPointer (melt);
     auto* dry = controlBuffer.getWritePointer (dryMix);
     auto* wet = controlBuffer.getWritePointer (wetMix);
+    if (! meltRamps)
+    {
+        juce::FloatVectorOperations::fill (dry, brineflux::dryMixForMelt (meltLane[0]), numSamples);
+        juce::FloatVectorOperations::fill (wet, brineflux::wetMixForMelt (meltLane[0]), numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         dry[i] = brineflux::dryMixForMelt (meltLane[i]);
@@ -148,17 +160,15 @@ void BrinefluxAudioProcessor::runLookaheadAndEcho (const juce::AudioBuffer<float
     const auto* const* in = input.getArrayOfReadPointers();
     auto* const* dry = dryBuffer.getArrayOfWritePointers();
     auto* const* echo = echoBuffer.getArrayOfWritePointers();
-    auto* duckGain = duckGainBuffer.getWritePointer (0);
     const auto* spaceLane = controlBuffer.getReadPointer (space);
     const auto* driftLane = controlBuffer.getReadPointer (drift);
-    const auto* meltLane = controlBuffer.getReadPointer (melt);
+
+    ducker.process (in, dry, duckGainBuffer.getWritePointer (0), controlBuffer.getReadPointer (melt), numChannels, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        duckGain[i] = ducker.processSample (in, dry, i, numChannels, meltLane[i]);
-
-        const float drySample[2]{dry[0][i], numChannels == 2 ? dry[1][i] : 0.0f};
-        float wet[2]{};
+        const float drySample[2] { dry[0][i], numChannels == 2 ? dry[1][i] : 0.0f };
+        float wet[2] {};
         echoLine.processSample (drySample, echoTargets, spaceLane[i], driftLane[i], wet, numChannels);
 
         for (int ch = 0; ch < numChannels; ++ch)
@@ -168,25 +178,11 @@ void BrinefluxAudioProcessor::runLookaheadAndEcho (const juce::AudioBuffer<float
 
 void BrinefluxAudioProcessor::runFinalChain (juce::AudioBuffer<float>& output, int numChannels, int numSamples) noexcept
 {
-    const auto* spaceLane = controlBuffer.getReadPointer (space);
-    const auto* gritLane = controlBuffer.getReadPointer (grit);
-    const auto* dryMixLane = controlBuffer.getReadPointer (dryMix);
-    const auto* wetMixLane = controlBuffer.getReadPointer (wetMix);
-    const auto* duckGain = duckGainBuffer.getReadPointer (0);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto* echo = echoBuffer.getReadPointer (ch);
-        const auto* reverb = reverbBuffer.getReadPointer (ch);
-        const auto* dry = dryBuffer.getReadPointer (ch);
-        auto* out = output.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto wet = finalChain.processSample (ch, echo[i], reverb[i], spaceLane[i], gritLane[i]);
-            out[i] = dry[i] * dryMixLane[i] + (wet * duckGain[i]) * wetMixLane[i];
-        }
-    }
+    const brineflux::FinalChain::Inputs inputs { echoBuffer.getArrayOfReadPointers(),     reverbBuffer.getArrayOfReadPointers(),
+                                                 dryBuffer.getArrayOfReadPointers(),      controlBuffer.getReadPointer (space),
+                                                 controlBuffer.getReadPointer (grit),     controlBuffer.getReadPointer (dryMix),
+                                                 controlBuffer.getReadPointer (wetMix),   duckGainBuffer.getReadPointer (0) };
+    finalChain.process (inputs, output.getArrayOfWritePointers(), numChannels, numSamples);
 }
 
 double BrinefluxAudioProcessor::getTailLengthSeconds() const { return 6.0; }

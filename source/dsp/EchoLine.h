@@ -98,11 +98,9 @@ private:
         return interpolate (memory[wrap (k - 1)], memory[wrap (k)], memory[wrap (k + 1)], memory[wrap (k + 2)], t);
     }
 
-    int wrap (int index) const noexcept
-    {
-        const auto r = index % echoBufferLength;
-        return r < 0 ? r + echoBufferLength : r;
-    }
+    // Taps lie within one memory length either side of the write position (the delay is clamped
+    // to [4, N - 4]), so adding N to a negative index is the whole of the wrap.
+    int wrap (int index) const noexcept { return index < 0 ? index + echoBufferLength : index; }
 
     DriftLfos drift;
     EchoFeedback feedback;

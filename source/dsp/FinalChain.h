@@ -44,11 +44,36 @@ public:
     }
 
     // Asymmetric tanh drive normalised by tanh of its gain (1 at D = 0, 9 at D = 1).
-    static float drive (float x, float driveAmount) noexcept
+    static float drive (float x, float driveAmount) noexcept { return drive (x, driveAmount, 1.0f + 8.0f * driveAmount, std::tanh (1.0f + 8.0f * driveAmount)); }
+
+    static float drive (float x, float driveAmount, float gain, float normaliser) noexcept
     {
-        const auto gain = 1.0f + 8.0f * driveAmount;
         const auto y = gain * x;
-        return std::tanh (y + 0.18f * driveAmount * y * y) / std::tanh (gain);
+        return std::tanh (y + 0.18f * driveAmount * y * y) / normaliser;
+    }
+
+    // What the chain reads for a block: per channel echo, reverb and dry; the control lanes; the
+    // ducking gain shared by all channels.
+    struct Inputs
+    {
+        const float* const* echo;
+        const float* const* reverb;
+        const float* const* dry;
+        const float* space;
+        const float* grit;
+        const float* dryMix;
+        const float* wetMix;
+        const float* duckGain;
+    };
+
+    // A whole block: each channel's wet signal, ducked, mixed with its dry signal into out.
+    // Channels share nothing but the controls, so both run side by side in one pass.
+    void process (const Inputs& in, float* const* out, int numChannels, int numSamples) noexcept
+    {
+        if (numChannels == 2)
+            processChannels<2> (in, out, numSamples);
+        else if (numChannels == 1)
+            processChannels<1> (in, out, numSamples);
     }
 
     // One sample of channel ch: echo and reverb in, the filtered wet signal out.
@@ -57,8 +82,16 @@ public:
         const auto w = space * 0.45f + 0.35f;
         const auto x = (1.0f - w) * echo + w * reverb;
 
-        const auto amounts = GritAmounts::of (grit);
-        const auto s = drive (x, amounts.drive);
+        // Grit holds still most of the time: its amounts and the drive's normaliser are
+        // recomputed only when the lane moves.
+        if (grit != cachedGrit)
+        {
+            cachedGrit = grit;
+            amounts = GritAmounts::of (grit);
+            driveGain = 1.0f + 8.0f * amounts.drive;
+            driveNormaliser = std::tanh (driveGain);
+        }
+        const auto s = drive (x, amounts.drive, driveGain, driveNormaliser);
 
         dcBlockState[ch] = dcBlockState[ch] + (s - dcBlockState[ch]) * dcBlockCoefficient;
         const auto m = x + amounts.drive * ((s - dcBlockState[ch]) - x);
@@ -81,6 +114,27 @@ public:
     const Crusher& getCrusher() const noexcept { return crusher; }
 
 private:
+    template <int NumChannels>
+    void processChannels (const Inputs& in, float* const* out, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto space = in.space[i];
+            const auto grit = in.grit[i];
+            const auto dryMix = in.dryMix[i];
+            const auto duckGain = in.duckGain[i];
+            const auto wetMix = in.wetMix[i];
+            float result[NumChannels];
+            for (int ch = 0; ch < NumChannels; ++ch)
+            {
+                const auto wet = processSample (ch, in.echo[ch][i], in.reverb[ch][i], space, grit);
+                result[ch] = in.dry[ch][i] * dryMix + (wet * duckGain) * wetMix;
+            }
+            for (int ch = 0; ch < NumChannels; ++ch)
+                out[ch][i] = result[ch];
+        }
+    }
+
     double toneSampleRate = 44100.0;
     float toneCoefficient = 1.0f;
     float dcBlockCoefficient = 0.001f;
@@ -89,5 +143,10 @@ private:
     GritDynamics dynamics;
     Crusher crusher;
     juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
+
+    float cachedGrit = -1.0f;
+    GritAmounts amounts { 0.0f, 0.0f };
+    float driveGain = 1.0f;
+    float driveNormaliser = std::tanh (1.0f);
 };
 } // namespace brineflux

@@ -41,7 +41,24 @@ public:
         const auto k = a > levelEnvelope[ch] ? levelAttackCoefficient : levelReleaseCoefficient;
         levelEnvelope[ch] = k * levelEnvelope[ch] + (1.0f - k) * a;
 
-        const auto over = juce::Decibels::gainToDecibels (levelEnvelope[ch]) + 24.0f;
+        // Clearly below -24 dBFS no reduction applies; clearly above -12 dBFS it is capped at
+        // 6 dB. The margins are far wider than the logarithm's rounding, so both shortcuts give
+        // exactly what the full computation would.
+        const auto e = levelEnvelope[ch];
+        if (e < 0.063f)
+            return t;
+
+        if (e >= 0.2515f)
+        {
+            if (drive != cappedDrive)
+            {
+                cappedDrive = drive;
+                cappedGain = juce::Decibels::decibelsToGain (-6.0f * drive);
+            }
+            return t * cappedGain;
+        }
+
+        const auto over = juce::Decibels::gainToDecibels (e) + 24.0f;
         if (over <= 0.0f)
             return t;
 
@@ -55,6 +72,8 @@ private:
     float levelAttackCoefficient = 0.99f;
     float levelReleaseCoefficient = 0.9999f;
     float levelEnvelope[2]{0.0f, 0.0f};
+    float cappedDrive = -1.0f;
+    float cappedGain = 1.0f;
 };
 
 // Bit-depth and sample-hold crusher: quantises to 2^(16 - 10 C) steps across -1..1 and holds

@@ -30,29 +30,44 @@ public:
         return lookaheadSamples;
     }
 
-    // One sample: pushes each channel's input through the lookahead into dry, and returns the
-    // ducking gain from the mean of the undelayed channels.
-    float processSample (const float* const* input, float* const* dry, int sample, int numChannels, float melt) noexcept
+    // One block: delays each channel's input into dry, and writes the ducking gain of every
+    // sample, from the mean of the undelayed channels, into gain.
+    void process (const float* const* input, float* const* dry, float* gain, const float* melt, int numChannels, int numSamples) noexcept
     {
-        auto sum = 0.0f;
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto x = input[ch][sample];
-            lookaheadDelay.pushSample (ch, x);
-            dry[ch][sample] = lookaheadDelay.popSample (ch);
-            sum = sum + x;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                lookaheadDelay.pushSample (ch, input[ch][i]);
+                dry[ch][i] = lookaheadDelay.popSample (ch);
+            }
         }
 
-        const auto level = std::abs (sum / (float) numChannels);
-        const auto a = level > duckEnvelope ? duckAttackCoefficient : duckReleaseCoefficient;
-        duckEnvelope = a * duckEnvelope + (1.0f - a) * level;
-        return gainFor (duckEnvelope, melt);
+        const auto channelCount = (float) numChannels;
+        auto envelope = duckEnvelope;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto sum = 0.0f;
+            for (int ch = 0; ch < numChannels; ++ch)
+                sum = sum + input[ch][i];
+
+            const auto level = std::abs (sum / channelCount);
+            const auto a = level > envelope ? duckAttackCoefficient : duckReleaseCoefficient;
+            envelope = a * envelope + (1.0f - a) * level;
+            gain[i] = gainFor (envelope, melt[i]);
+        }
+        duckEnvelope = envelope;
     }
 
     // The gain computer: envelope (linear amplitude) and Melt (0..1) to a linear gain.
     static float gainFor (float envelope, float melt) noexcept
     {
         if (!(melt > 0.0001f && envelope > 0.0f))
+            return 1.0f;
+
+        // Clearly below the -32 dBFS threshold (the margin is far wider than the logarithm's
+        // rounding) there is nothing to reduce, and no logarithm to take.
+        if (envelope < 0.0251f)
             return 1.0f;
 
         const auto over = juce::Decibels::gainToDecibels (envelope) + 32.0f;

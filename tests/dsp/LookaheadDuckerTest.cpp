@@ -20,13 +20,11 @@ DuckerRun run (LookaheadDucker& ducker, const std::vector<float>& left, const st
     out.dry0.resize (left.size());
     out.dry1.resize (left.size());
     out.gain.resize (left.size());
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        const float in[2]{left[i], right.empty() ? 0.0f : right[i]};
-        const float* inputs[2]{&in[0], &in[1]};
-        float* dry[2]{&out.dry0[i], &out.dry1[i]};
-        out.gain[i] = ducker.processSample (inputs, dry, 0, numChannels, melt);
-    }
+    const auto silentRight = std::vector<float> (left.size(), 0.0f);
+    const float* inputs[2] { left.data(), right.empty() ? silentRight.data() : right.data() };
+    float* dry[2] { out.dry0.data(), out.dry1.data() };
+    const std::vector<float> meltLane (left.size(), melt);
+    ducker.process (inputs, dry, out.gain.data(), meltLane.data(), numChannels, (int) left.size());
     return out;
 }
 

@@ -1,0 +1,106 @@
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+struct Setting
+{
+    double rate;
+    int channels;
+    int block;
+};
+
+juce::AudioBuffer<float> noise (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (1);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f) * std::sin ((float) i * 0.001f));
+    return buffer;
+}
+
+Setting settingOf (const benchmark::State& state)
+{
+    return { (double) state.range (0), (int) state.range (1), (int) state.range (2) };
+}
+
+// Reports processing time per second of audio and the realtime factor.
+void reportAudioSeconds (benchmark::State& state, const Setting& s)
+{
+    const auto audioSeconds = (double) state.iterations() * s.block / s.rate;
+    state.counters["audio_s"] = benchmark::Counter (audioSeconds, benchmark::Counter::kAvgThreads);
+    state.counters["realtime_x"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+
+void processor (benchmark::State& state, bool allKnobsFull)
+{
+    const auto s = settingOf (state);
+    juce::ScopedJuceInitialiser_GUI juce;
+    BrinefluxAudioProcessor p;
+    const auto set = s.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    p.setBusesLayout ({ { set }, { set } });
+    if (allKnobsFull)
+        for (auto* parameter : p.getParameters())
+            parameter->setValueNotifyingHost (1.0f);
+    p.prepareToPlay (s.rate, s.block);
+
+    const auto source = noise (s.channels, 1 << 16);
+    juce::AudioBuffer<float> block (s.channels, s.block);
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < s.channels; ++ch)
+            block.copyFrom (ch, 0, source, ch, position, s.block);
+        position = (position + s.block) % ((1 << 16) - s.block);
+        p.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    reportAudioSeconds (state, s);
+}
+
+void reverbAlone (benchmark::State& state)
+{
+    const auto s = settingOf (state);
+    juce::dsp::Reverb reverb;
+    reverb.prepare ({ s.rate, (juce::uint32) s.block, (juce::uint32) s.channels });
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.572f;
+    parameters.damping = 0.4f;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    reverb.setParameters (parameters);
+
+    const auto source = noise (s.channels, 1 << 16);
+    juce::AudioBuffer<float> block (s.channels, s.block);
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < s.channels; ++ch)
+            block.copyFrom (ch, 0, source, ch, position, s.block);
+        position = (position + s.block) % ((1 << 16) - s.block);
+        juce::dsp::AudioBlock<float> audio (block);
+        reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    reportAudioSeconds (state, s);
+}
+
+void settings (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "ch", "block" });
+    for (const auto rate : { 44100, 48000, 96000 })
+        for (const auto channels : { 1, 2 })
+            for (const auto block : { 32, 128, 512, 2048 })
+                b->Args ({ rate, channels, block });
+    b->Unit (benchmark::kMicrosecond);
+}
+} // namespace
+
+BENCHMARK (reverbAlone)->Apply (settings);
+BENCHMARK_CAPTURE (processor, defaults, false)->Apply (settings);
+BENCHMARK_CAPTURE (processor, all_full, true)->Apply (settings);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Turns brineflux_bench's JSON output into a table: CPU time per second of audio, realtime
+factor, and the ratio to JUCE's reverb alone on the same buffers, measured in the same run.
+With --benchmark_repetitions, the medians are used."""
+import json
+import sys
+
+
+def per_audio_second(run):
+    args = dict(p.split(":") for p in run["run_name"].split("/") if ":" in p)
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+    block_seconds = int(args["block"]) / int(args["rate"])
+    key = (int(args["rate"]), int(args["ch"]), int(args["block"]))
+    return key, run["cpu_time"] * scale / block_seconds
+
+
+def main(path):
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    if any(r.get("run_type") == "aggregate" for r in runs):
+        runs = [r for r in runs if r.get("aggregate_name") == "median"]
+
+    floor, rows = {}, []
+    for r in runs:
+        kind = r["run_name"].split("/")[0] if not r["run_name"].startswith("processor/") else r["run_name"].split("/")[1]
+        key, t = per_audio_second(r)
+        if kind == "reverbAlone":
+            floor[key] = t
+        else:
+            rows.append((kind, key, t))
+
+    print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone |")
+    print("|---|---|---|---|---|")
+    for kind, key, t in rows:
+        ratio = t / floor[key] if floor.get(key) else float("nan")
+        print(f"| {kind} | {key[0]} / {key[1]} / {key[2]} | {t * 1e3:.2f} | {1.0 / t:.0f} | {ratio:.2f} |")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
