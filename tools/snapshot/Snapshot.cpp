@@ -1,0 +1,66 @@
+// Renders the plug-in's editor to a PNG file: the real processor creates its real editor, which is
+// drawn off-screen into an image at the window's own size. No host and no display are needed.
+//
+//     brineflux-snapshot OUTPUT.png
+
+#include "PluginProcessor.h"
+
+#include <iostream>
+
+namespace
+{
+int writeSnapshot (const juce::File& output)
+{
+    BrinefluxAudioProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        std::cerr << "brineflux-snapshot: the processor made no editor\n";
+        return 1;
+    }
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    // As a host's wrapper does, tell the processor before its editor goes.
+    processor.editorBeingDeleted (editor.get());
+
+    output.deleteFile();
+    juce::FileOutputStream stream (output);
+    if (!stream.openedOk())
+    {
+        std::cerr << "brineflux-snapshot: cannot write " << output.getFullPathName() << ": " << stream.getStatus().getErrorMessage()
+                  << "\n";
+        return 1;
+    }
+
+    juce::PNGImageFormat png;
+    if (!png.writeImageToStream (image, stream))
+    {
+        std::cerr << "brineflux-snapshot: PNG encoding failed\n";
+        return 1;
+    }
+
+    stream.flush();
+    if (stream.getStatus().failed())
+    {
+        std::cerr << "brineflux-snapshot: writing " << output.getFullPathName() << " failed: " << stream.getStatus().getErrorMessage()
+                  << "\n";
+        return 1;
+    }
+
+    std::cout << output.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2 || juce::String (argv[1]).startsWith ("-"))
+    {
+        std::cerr << "usage: brineflux-snapshot OUTPUT.png\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return writeSnapshot (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+}
