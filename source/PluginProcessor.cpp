@@ -110,7 +110,7 @@ void BrinefluxAudioProcessor::fillControlLanes (int numSamples) noexcept
     auto fillLane = [this, numSamples] (Smoother& smoother, int lane)
     {
         auto* values = controlBuffer.getWritePointer (lane);
-        if (! smoother.isSmoothing())
+        if (!smoother.isSmoothing())
             return juce::FloatVectorOperations::fill (values, smoother.getTargetValue(), numSamples);
 
         for (int i = 0; i < numSamples; ++i)
@@ -126,7 +126,7 @@ void BrinefluxAudioProcessor::fillControlLanes (int numSamples) noexcept
     const auto* meltLane = controlBuffer.getReadPointer (melt);
     auto* dry = controlBuffer.getWritePointer (dryMix);
     auto* wet = controlBuffer.getWritePointer (wetMix);
-    if (! meltRamps)
+    if (!meltRamps)
     {
         juce::FloatVectorOperations::fill (dry, brineflux::dryMixForMelt (meltLane[0]), numSamples);
         juce::FloatVectorOperations::fill (wet, brineflux::wetMixForMelt (meltLane[0]), numSamples);
@@ -165,23 +165,15 @@ void BrinefluxAudioProcessor::runLookaheadAndEcho (const juce::AudioBuffer<float
 
     ducker.process (in, dry, duckGainBuffer.getWritePointer (0), controlBuffer.getReadPointer (melt), numChannels, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float drySample[2] { dry[0][i], numChannels == 2 ? dry[1][i] : 0.0f };
-        float wet[2] {};
-        echoLine.processSample (drySample, echoTargets, spaceLane[i], driftLane[i], wet, numChannels);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            echo[ch][i] = wet[ch];
-    }
+    echoLine.process (dry, echo, echoTargets, spaceLane, driftLane, numChannels, numSamples);
 }
 
 void BrinefluxAudioProcessor::runFinalChain (juce::AudioBuffer<float>& output, int numChannels, int numSamples) noexcept
 {
-    const brineflux::FinalChain::Inputs inputs { echoBuffer.getArrayOfReadPointers(),     reverbBuffer.getArrayOfReadPointers(),
-                                                 dryBuffer.getArrayOfReadPointers(),      controlBuffer.getReadPointer (space),
-                                                 controlBuffer.getReadPointer (grit),     controlBuffer.getReadPointer (dryMix),
-                                                 controlBuffer.getReadPointer (wetMix),   duckGainBuffer.getReadPointer (0) };
+    const brineflux::FinalChain::Inputs inputs{echoBuffer.getArrayOfReadPointers(),   reverbBuffer.getArrayOfReadPointers(),
+                                               dryBuffer.getArrayOfReadPointers(),    controlBuffer.getReadPointer (space),
+                                               controlBuffer.getReadPointer (grit),   controlBuffer.getReadPointer (dryMix),
+                                               controlBuffer.getReadPointer (wetMix), duckGainBuffer.getReadPointer (0)};
     finalChain.process (inputs, output.getArrayOfWritePointers(), numChannels, numSamples);
 }
 

@@ -31,35 +31,24 @@ public:
         smoothedEchoSamples[1] = -1.0f;
     }
 
-    // One sample of both echo channels. targets are this block's echo times in samples, dry the
-    // lookahead-delayed input of each channel; wet receives each channel's echo.
+    // A block: dry[ch][i] in, the echoes out to echo[ch][i]. targets are this block's echo times
+    // in samples; space and drift are the control lanes.
+    void process (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* drift,
+                  int numChannels, int numSamples) noexcept
+    {
+        if (numChannels == 2)
+            processChannels<2> (dry, echo, targets, space, drift, numSamples);
+        else if (numChannels == 1)
+            processChannels<1> (dry, echo, targets, space, drift, numSamples);
+    }
+
+    // One sample of one or two echo channels: dry[ch] in, wet[ch] out.
     void processSample (const float* dry, const float* targets, float space, float driftAmount, float* wet, int numChannels) noexcept
     {
-        const auto maxDelay = (float) (echoBufferLength - 4);
-        const auto w = echoWritePosition;
-        const auto wf = (float) w;
-        const auto feedbackAmount = EchoFeedback::amountFor (space);
-        const auto depth = driftAmount * (float) echoSampleRate;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto target = clampDelay (targets[ch], maxDelay);
-            if (smoothedEchoSamples[ch] < 0.0f)
-                smoothedEchoSamples[ch] = target;
-            else
-                smoothedEchoSamples[ch] += (target - smoothedEchoSamples[ch]) * echoTimeSmoothingCoefficient;
-
-            const auto m = drift.next (ch, lfoIncrementPerHz);
-            const auto delay = clampDelay (m * depth + smoothedEchoSamples[ch], maxDelay);
-            wet[ch] = readAt (ch, wf - delay);
-        }
-
-        const auto other0 = numChannels == 2 ? wet[1] : wet[0];
-        echoDelayBuffer.setSample (0, w, feedback.writeValue (0, wet[0], other0, dry[0], feedbackAmount));
         if (numChannels == 2)
-            echoDelayBuffer.setSample (1, w, feedback.writeValue (1, wet[1], wet[0], dry[1], feedbackAmount));
-
-        echoWritePosition = w + 1 >= echoBufferLength ? 0 : w + 1;
+            step<2> (dry, targets, space, driftAmount, wet);
+        else if (numChannels == 1)
+            step<1> (dry, targets, space, driftAmount, wet);
     }
 
     // Catmull-Rom through the four samples around a fractional position, which may be negative
@@ -90,6 +79,52 @@ public:
     const EchoFeedback& getFeedback() const noexcept { return feedback; }
 
 private:
+    template <int NumChannels>
+    void processChannels (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* drift,
+                          int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float drySample[NumChannels], wet[NumChannels];
+            for (int ch = 0; ch < NumChannels; ++ch)
+                drySample[ch] = dry[ch][i];
+            step<NumChannels> (drySample, targets, space[i], drift[i], wet);
+            for (int ch = 0; ch < NumChannels; ++ch)
+                echo[ch][i] = wet[ch];
+        }
+    }
+
+    // Reads every channel, then writes every channel, then advances the shared write position.
+    template <int NumChannels> void step (const float* dry, const float* targets, float space, float driftAmount, float* wet) noexcept
+    {
+        const auto maxDelay = (float) (echoBufferLength - 4);
+        const auto w = echoWritePosition;
+        const auto wf = (float) w;
+        const auto feedbackAmount = EchoFeedback::amountFor (space);
+        const auto depth = driftAmount * (float) echoSampleRate;
+
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            const auto target = clampDelay (targets[ch], maxDelay);
+            if (smoothedEchoSamples[ch] < 0.0f)
+                smoothedEchoSamples[ch] = target;
+            else
+                smoothedEchoSamples[ch] += (target - smoothedEchoSamples[ch]) * echoTimeSmoothingCoefficient;
+
+            const auto m = drift.next (ch, lfoIncrementPerHz);
+            const auto delay = clampDelay (m * depth + smoothedEchoSamples[ch], maxDelay);
+            wet[ch] = readAt (ch, wf - delay);
+        }
+
+        // With one channel, the cross-feed takes the channel's own echo.
+        const auto other0 = NumChannels == 2 ? wet[NumChannels - 1] : wet[0];
+        echoDelayBuffer.setSample (0, w, feedback.writeValue (0, wet[0], other0, dry[0], feedbackAmount));
+        if constexpr (NumChannels == 2)
+            echoDelayBuffer.setSample (1, w, feedback.writeValue (1, wet[1], wet[0], dry[1], feedbackAmount));
+
+        echoWritePosition = w + 1 >= echoBufferLength ? 0 : w + 1;
+    }
+
     float readAt (int ch, float pos) const noexcept
     {
         const auto k = (int) std::floor (pos);

@@ -44,7 +44,10 @@ public:
     }
 
     // Asymmetric tanh drive normalised by tanh of its gain (1 at D = 0, 9 at D = 1).
-    static float drive (float x, float driveAmount) noexcept { return drive (x, driveAmount, 1.0f + 8.0f * driveAmount, std::tanh (1.0f + 8.0f * driveAmount)); }
+    static float drive (float x, float driveAmount) noexcept
+    {
+        return drive (x, driveAmount, 1.0f + 8.0f * driveAmount, std::tanh (1.0f + 8.0f * driveAmount));
+    }
 
     static float drive (float x, float driveAmount, float gain, float normaliser) noexcept
     {
@@ -114,8 +117,7 @@ public:
     const Crusher& getCrusher() const noexcept { return crusher; }
 
 private:
-    template <int NumChannels>
-    void processChannels (const Inputs& in, float* const* out, int numSamples) noexcept
+    template <int NumChannels> void processChannels (const Inputs& in, float* const* out, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -145,7 +147,7 @@ private:
     juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
 
     float cachedGrit = -1.0f;
-    GritAmounts amounts { 0.0f, 0.0f };
+    GritAmounts amounts{0.0f, 0.0f};
     float driveGain = 1.0f;
     float driveNormaliser = std::tanh (1.0f);
 };

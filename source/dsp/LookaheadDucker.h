@@ -32,13 +32,17 @@ public:
 
     // One block: delays each channel's input into dry, and writes the ducking gain of every
     // sample, from the mean of the undelayed channels, into gain.
+    //
+    // This is where audio enters the engine. A NaN or infinite input sample (a broken plug-in
+    // upstream can send them) would otherwise poison the echo memory, its feedback loop and the
+    // reverb for good; it counts as silence instead, so the effect carries on by itself.
     void process (const float* const* input, float* const* dry, float* gain, const float* melt, int numChannels, int numSamples) noexcept
     {
         for (int ch = 0; ch < numChannels; ++ch)
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                lookaheadDelay.pushSample (ch, input[ch][i]);
+                lookaheadDelay.pushSample (ch, finiteOrSilence (input[ch][i]));
                 dry[ch][i] = lookaheadDelay.popSample (ch);
             }
         }
@@ -49,7 +53,7 @@ public:
         {
             auto sum = 0.0f;
             for (int ch = 0; ch < numChannels; ++ch)
-                sum = sum + input[ch][i];
+                sum = sum + finiteOrSilence (input[ch][i]);
 
             const auto level = std::abs (sum / channelCount);
             const auto a = level > envelope ? duckAttackCoefficient : duckReleaseCoefficient;
@@ -77,6 +81,8 @@ public:
         const auto reduction = juce::jmin (0.9f * over, 28.0f);
         return juce::Decibels::decibelsToGain (-reduction * melt);
     }
+
+    static float finiteOrSilence (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
     int getLookaheadSamples() const noexcept { return lookaheadSamples; }
     float getEnvelope() const noexcept { return duckEnvelope; }

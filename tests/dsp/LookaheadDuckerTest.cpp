@@ -21,8 +21,8 @@ DuckerRun run (LookaheadDucker& ducker, const std::vector<float>& left, const st
     out.dry1.resize (left.size());
     out.gain.resize (left.size());
     const auto silentRight = std::vector<float> (left.size(), 0.0f);
-    const float* inputs[2] { left.data(), right.empty() ? silentRight.data() : right.data() };
-    float* dry[2] { out.dry0.data(), out.dry1.data() };
+    const float* inputs[2]{left.data(), right.empty() ? silentRight.data() : right.data()};
+    float* dry[2]{out.dry0.data(), out.dry1.data()};
     const std::vector<float> meltLane (left.size(), melt);
     ducker.process (inputs, dry, out.gain.data(), meltLane.data(), numChannels, (int) left.size());
     return out;
