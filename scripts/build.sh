@@ -4,9 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BUILD_DIR:-$here/build}"
 
-"$here/scripts/setup.sh"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build"
+"$here/scripts/configure-and-build.sh"
 
 bundle="$build/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
 echo

@@ -22,6 +22,21 @@ void expectLayout (juce::Component& editor, const ExpectedLayout& expected)
             << childNames[i] << " at " << expected.width << " x " << expected.height;
 }
 
+// The window at its own size: header band 44, margin 14, Melt section 176, gap 10, row 146,
+// margin 14.
+const ExpectedLayout windowLayout{480,
+                                  404,
+                                  {{{16, 6, 298, 32},
+                                    {314, 6, 150, 32},
+                                    {16, 58, 448, 22},
+                                    {16, 244, 149, 22},
+                                    {165, 244, 149, 22},
+                                    {314, 244, 150, 22},
+                                    {159, 80, 162, 154},
+                                    {34, 266, 112, 124},
+                                    {183, 266, 112, 124},
+                                    {333, 266, 112, 124}}}};
+
 const juce::Colour windowBackground{0xff1a222e};
 const juce::Colour headerBand{0xff5f8b86};
 } // namespace
@@ -34,21 +49,7 @@ TEST_F (EditorLayout, OpensAtItsFixedSizeWithTheDesignedBounds)
     EXPECT_EQ (editor->getHeight(), 404);
     EXPECT_FALSE (editor->isResizable());
 
-    // Header band 44, margin 14, Melt section 176, gap 10, row 146, margin 14.
-    expectLayout (*editor, {480,
-                            404,
-                            {{
-                                {16, 6, 298, 32},
-                                {314, 6, 150, 32},
-                                {16, 58, 448, 22},
-                                {16, 244, 149, 22},
-                                {165, 244, 149, 22},
-                                {314, 244, 150, 22},
-                                {159, 80, 162, 154},
-                                {34, 266, 112, 124},
-                                {183, 266, 112, 124},
-                                {333, 266, 112, 124},
-                            }}});
+    expectLayout (*editor, windowLayout);
 }
 
 TEST_F (EditorLayout, ClampsAtZeroAndKeepsKnobWidthsWhenLaidOutSmaller)
@@ -90,18 +91,7 @@ TEST_F (EditorLayout, ClampsAtZeroAndKeepsKnobWidthsWhenLaidOutSmaller)
         expectLayout (*editor, c);
 
     // And back to the window's own size.
-    expectLayout (*editor, {480,
-                            404,
-                            {{{16, 6, 298, 32},
-                              {314, 6, 150, 32},
-                              {16, 58, 448, 22},
-                              {16, 244, 149, 22},
-                              {165, 244, 149, 22},
-                              {314, 244, 150, 22},
-                              {159, 80, 162, 154},
-                              {34, 266, 112, 124},
-                              {183, 266, 112, 124},
-                              {333, 266, 112, 124}}}});
+    expectLayout (*editor, windowLayout);
 }
 
 TEST_F (EditorLayout, PutsEachValueBoxBelowItsKnob)
