@@ -45,10 +45,11 @@ public:
     // One sample of one or two echo channels: dry[ch] in, wet[ch] out.
     void processSample (const float* dry, const float* targets, float space, float driftAmount, float* wet, int numChannels) noexcept
     {
+        const float m[2] { drift.next (0, lfoIncrementPerHz), numChannels == 2 ? drift.next (1, lfoIncrementPerHz) : 0.0f };
         if (numChannels == 2)
-            step<2> (dry, targets, space, driftAmount, wet);
+            step<2> (dry, targets, m, space, driftAmount, wet);
         else if (numChannels == 1)
-            step<1> (dry, targets, space, driftAmount, wet);
+            step<1> (dry, targets, m, space, driftAmount, wet);
     }
 
     // Catmull-Rom through the four samples around a fractional position, which may be negative
@@ -83,19 +84,38 @@ private:
     void processChannels (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* drift,
                           int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        // The LFOs do not depend on the audio, so each chunk's modulation is computed in a tight
+        // loop of its own, ahead of the echo loop that uses it.
+        constexpr int chunk = 64;
+        float modulation[NumChannels][chunk];
+
+        for (int start = 0; start < numSamples; start += chunk)
         {
-            float drySample[NumChannels], wet[NumChannels];
+            const auto length = juce::jmin (chunk, numSamples - start);
             for (int ch = 0; ch < NumChannels; ++ch)
-                drySample[ch] = dry[ch][i];
-            step<NumChannels> (drySample, targets, space[i], drift[i], wet);
-            for (int ch = 0; ch < NumChannels; ++ch)
-                echo[ch][i] = wet[ch];
+                for (int j = 0; j < length; ++j)
+                    modulation[ch][j] = this->drift.next (ch, lfoIncrementPerHz);
+
+            for (int j = 0; j < length; ++j)
+            {
+                const auto i = start + j;
+                float drySample[NumChannels], m[NumChannels], wet[NumChannels];
+                for (int ch = 0; ch < NumChannels; ++ch)
+                {
+                    drySample[ch] = dry[ch][i];
+                    m[ch] = modulation[ch][j];
+                }
+                step<NumChannels> (drySample, targets, m, space[i], drift[i], wet);
+                for (int ch = 0; ch < NumChannels; ++ch)
+                    echo[ch][i] = wet[ch];
+            }
         }
     }
 
     // Reads every channel, then writes every channel, then advances the shared write position.
-    template <int NumChannels> void step (const float* dry, const float* targets, float space, float driftAmount, float* wet) noexcept
+    // m holds each channel's LFO modulation for this sample, in seconds at full Drift.
+    template <int NumChannels>
+    void step (const float* dry, const float* targets, const float* m, float space, float driftAmount, float* wet) noexcept
     {
         const auto maxDelay = (float) (echoBufferLength - 4);
         const auto w = echoWritePosition;
@@ -111,8 +131,7 @@ private:
             else
                 smoothedEchoSamples[ch] += (target - smoothedEchoSamples[ch]) * echoTimeSmoothingCoefficient;
 
-            const auto m = drift.next (ch, lfoIncrementPerHz);
-            const auto delay = clampDelay (m * depth + smoothedEchoSamples[ch], maxDelay);
+            const auto delay = clampDelay (m[ch] * depth + smoothedEchoSamples[ch], maxDelay);
             wet[ch] = readAt (ch, wf - delay);
         }
 
