@@ -82,31 +82,17 @@ public:
     // One sample of channel ch: echo and reverb in, the filtered wet signal out.
     float processSample (int ch, float echo, float reverb, float space, float grit) noexcept
     {
-        const auto w = space * 0.45f + 0.35f;
-        const auto x = (1.0f - w) * echo + w * reverb;
-
-        // Grit holds still most of the time: its amounts and the drive's normaliser are
-        // recomputed only when the lane moves.
-        if (grit != cachedGrit)
-        {
-            cachedGrit = grit;
-            amounts = GritAmounts::of (grit);
-            driveGain = 1.0f + 8.0f * amounts.drive;
-            driveNormaliser = std::tanh (driveGain);
-        }
+        const auto x = blend (echo, reverb, space);
+        updateGrit (grit);
         const auto s = drive (x, amounts.drive, driveGain, driveNormaliser);
+        return afterDrive (ch, x, s, amounts);
+    }
 
-        dcBlockState[ch] = dcBlockState[ch] + (s - dcBlockState[ch]) * dcBlockCoefficient;
-        const auto m = x + amounts.drive * ((s - dcBlockState[ch]) - x);
-
-        toneState[ch] = toneState[ch] + (m - toneState[ch]) * toneCoefficient;
-        auto t = toneState[ch];
-
-        t = dynamics.process (ch, t, amounts.drive);
-        t = crusher.process (ch, t, amounts.crush);
-
-        const auto u = t * ((amounts.drive * (-0.16f) + 1.0f) + amounts.crush * (-0.1f));
-        return lowCutFilter.processSample (ch, u);
+    // Echo and reverb blended, Space weighting the reverb (0.35 to 0.8).
+    static float blend (float echo, float reverb, float space) noexcept
+    {
+        const auto w = space * 0.45f + 0.35f;
+        return (1.0f - w) * echo + w * reverb;
     }
 
     float getToneCoefficient() const noexcept { return toneCoefficient; }
@@ -119,22 +105,69 @@ public:
 private:
     template <int NumChannels> void processChannels (const Inputs& in, float* const* out, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        // Per chunk, the stateless part (blend and drive, with its tanh) runs first in a tight
+        // loop, then the stateful part (DC tracker, tone, dynamics, crusher, low cut, mix).
+        constexpr int chunk = 64;
+        float blended[NumChannels][chunk], driven[NumChannels][chunk];
+        GritAmounts amountsAt[chunk];
+
+        for (int start = 0; start < numSamples; start += chunk)
         {
-            const auto space = in.space[i];
-            const auto grit = in.grit[i];
-            const auto dryMix = in.dryMix[i];
-            const auto duckGain = in.duckGain[i];
-            const auto wetMix = in.wetMix[i];
-            float result[NumChannels];
-            for (int ch = 0; ch < NumChannels; ++ch)
+            const auto length = juce::jmin (chunk, numSamples - start);
+            for (int j = 0; j < length; ++j)
             {
-                const auto wet = processSample (ch, in.echo[ch][i], in.reverb[ch][i], space, grit);
-                result[ch] = in.dry[ch][i] * dryMix + (wet * duckGain) * wetMix;
+                const auto i = start + j;
+                updateGrit (in.grit[i]);
+                amountsAt[j] = amounts;
+                for (int ch = 0; ch < NumChannels; ++ch)
+                {
+                    blended[ch][j] = blend (in.echo[ch][i], in.reverb[ch][i], in.space[i]);
+                    driven[ch][j] = drive (blended[ch][j], amounts.drive, driveGain, driveNormaliser);
+                }
             }
-            for (int ch = 0; ch < NumChannels; ++ch)
-                out[ch][i] = result[ch];
+
+            for (int j = 0; j < length; ++j)
+            {
+                const auto i = start + j;
+                float result[NumChannels];
+                for (int ch = 0; ch < NumChannels; ++ch)
+                {
+                    const auto wet = afterDrive (ch, blended[ch][j], driven[ch][j], amountsAt[j]);
+                    result[ch] = in.dry[ch][i] * in.dryMix[i] + (wet * in.duckGain[i]) * in.wetMix[i];
+                }
+                for (int ch = 0; ch < NumChannels; ++ch)
+                    out[ch][i] = result[ch];
+            }
         }
+    }
+
+    // Grit holds still most of the time: its amounts and the drive's normaliser are recomputed
+    // only when the lane moves.
+    void updateGrit (float grit) noexcept
+    {
+        if (grit == cachedGrit)
+            return;
+
+        cachedGrit = grit;
+        amounts = GritAmounts::of (grit);
+        driveGain = 1.0f + 8.0f * amounts.drive;
+        driveNormaliser = std::tanh (driveGain);
+    }
+
+    // From the driven signal s of the blend x to the filtered wet signal of channel ch.
+    float afterDrive (int ch, float x, float s, GritAmounts a) noexcept
+    {
+        dcBlockState[ch] = dcBlockState[ch] + (s - dcBlockState[ch]) * dcBlockCoefficient;
+        const auto m = x + a.drive * ((s - dcBlockState[ch]) - x);
+
+        toneState[ch] = toneState[ch] + (m - toneState[ch]) * toneCoefficient;
+        auto t = toneState[ch];
+
+        t = dynamics.process (ch, t, a.drive);
+        t = crusher.process (ch, t, a.crush);
+
+        const auto u = t * ((a.drive * (-0.16f) + 1.0f) + a.crush * (-0.1f));
+        return lowCutFilter.processSample (ch, u);
     }
 
     double toneSampleRate = 44100.0;
