@@ -8,11 +8,16 @@ endif()
 
 # ccache with the source tree as base directory: build folders at the same depth (and fresh clones
 # elsewhere) share cached objects, since paths inside the tree are hashed relative to the build.
+# The launcher is a single script rather than a command list: JUCE passes the launcher on to the
+# nested configure of its juceaide helper, which splits a list into separate arguments and fails.
 find_program(BRINEFLUX_CCACHE ccache)
 if(BRINEFLUX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    set(launcher "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${BRINEFLUX_CCACHE}")
-    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+    set(launcher "${CMAKE_BINARY_DIR}/brineflux-ccache")
+    file(CONFIGURE OUTPUT "${launcher}" CONTENT
+        "#!/bin/sh\nCCACHE_BASEDIR='${CMAKE_SOURCE_DIR}' CCACHE_NOHASHDIR=1 exec '${BRINEFLUX_CCACHE}' \"$@\"\n")
+    file(CHMOD "${launcher}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_C_COMPILER_LAUNCHER "${launcher}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${launcher}")
 endif()
 
 function(brineflux_apply_sanitizer target)
