@@ -70,9 +70,15 @@ void loadState (juce::AudioProcessor& processor, const juce::File& file)
     if (!file.loadFileAsData (block))
         throw RenderError ("cannot read " + file.getFullPathName());
 
-    // Both a processor's own state and a hosted instance's state are JUCE binary XML blocks.
-    if (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()) == nullptr)
-        throw RenderError (file.getFullPathName() + " is not a saved plug-in state");
+    // A processor's own state and a VST3 instance's state are JUCE binary XML blocks; an LV2
+    // instance's state is an LV2 preset in Turtle.
+    const auto* instance = dynamic_cast<juce::AudioPluginInstance*> (&processor);
+    const auto isLv2 = instance != nullptr && instance->getPluginDescription().pluginFormatName == "LV2";
+    const auto looksRight = isLv2 ? block.toString().contains ("state:state")
+                                  : juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()) != nullptr;
+
+    if (!looksRight)
+        throw RenderError (file.getFullPathName() + " is not a saved " + (isLv2 ? "LV2 " : "") + "plug-in state");
 
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
@@ -112,15 +118,21 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
     juce::AudioBuffer<float> storage (bufferChannels, settings.blockSize);
     juce::MidiBuffer midi;
 
-    // Some hosting layers hand parameter changes to the plug-in only with the next block of audio
-    // (JUCE's LV2 hosting does), so a plug-in prepared straight away would glide from its old
-    // values into the first blocks. One block of silence delivers them; preparing again then
-    // resets the plug-in, now with its parameters in place.
+    // Some hosting layers learn the plug-in's latency only from processing: JUCE's LV2 hosting
+    // reads it from the latency port after a run. One block of silence lets them see it, and
+    // preparing again resets the plug-in for the render proper.
     processor.prepareToPlay (sampleRate, settings.blockSize);
     storage.clear();
     processor.processBlock (storage, midi);
     processor.releaseResources();
     processor.prepareToPlay (sampleRate, settings.blockSize);
+
+    // Also when the processor or a callback throws.
+    const juce::ScopeGuard release{[&processor]
+                                   {
+                                       processor.releaseResources();
+                                       processor.setPlayHead (nullptr);
+                                   }};
 
     RenderInfo info;
     info.numChannels = numChannels;
@@ -176,8 +188,6 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
             callbacks.progress ((double) position / (double) framesToProcess);
     }
 
-    processor.releaseResources();
-    processor.setPlayHead (nullptr);
     return info;
 }
 

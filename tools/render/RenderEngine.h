@@ -98,8 +98,8 @@ void saveState (juce::AudioProcessor& processor, const juce::File& file);
 // Prepares the processor for the input's channel count and sample rate, runs the input and then
 // silence through it block by block until the tail is done, and releases it again. Every block
 // but the last has settings.blockSize frames. Before the render proper, the processor runs one
-// block of silence and is prepared again, so that parameters set beforehand are in place from the
-// first sample whichever way the hosting layer delivers them. Throws RenderError when the processor refuses the
+// block of silence and is prepared again, so that a latency that the hosting layer learns only
+// from processing is known. Throws RenderError when the processor refuses the
 // channel layout.
 RenderInfo render (juce::AudioProcessor& processor, int numChannels, double sampleRate, juce::int64 inputFrames,
                    const RenderSettings& settings, const RenderCallbacks& callbacks);

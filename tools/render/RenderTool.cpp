@@ -305,8 +305,11 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
             if (hasInlineValue)
                 return argument.getLongOptionValue();
 
-            // A value may start with a single dash (a negative number), never with two.
-            if (i + 1 >= arguments.size() || arguments[i + 1].isLongOption())
+            // The next argument is the value unless it is another option; "-5" is a value.
+            const auto next = i + 1 < arguments.size() ? arguments[i + 1].text : juce::String();
+            const auto nextIsOption =
+                next.startsWith ("--") || (next.startsWith ("-") && !juce::CharacterFunctions::isDigit (next[1]) && next[1] != '.');
+            if (i + 1 >= arguments.size() || nextIsOption)
                 usageError (name + " needs a value");
 
             return arguments[++i].text;
