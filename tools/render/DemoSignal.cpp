@@ -39,7 +39,7 @@ void addTick (juce::AudioBuffer<float>& out, int start, double sampleRate, juce:
         const auto sample = (float) (0.12 * bright * std::exp (-(i / sampleRate) * 70.0));
 
         out.addSample (0, start + i, sample * 0.8f);
-        out.addSample (out.getNumChannels() - 1, start + i, sample);
+        out.addSample (1, start + i, sample);
     }
 }
 
@@ -66,11 +66,8 @@ void addChord (juce::AudioBuffer<float>& out, int start, int length, std::initia
                               0.1 * std::sin (twoPi * 3.0 * frequency * t);
             const auto sample = 0.09 * envelope * tone;
 
-            if (out.getNumChannels() == 1)
-                out.addSample (0, start + i, (float) sample);
-            else
-                for (int channel = 0; channel < 2; ++channel)
-                    out.addSample (channel, start + i, (float) (sample * gains[(size_t) channel]));
+            for (int channel = 0; channel < 2; ++channel)
+                out.addSample (channel, start + i, (float) (sample * gains[(size_t) channel]));
         }
     }
 }

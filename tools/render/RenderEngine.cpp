@@ -1,7 +1,7 @@
 #include "RenderEngine.h"
 
 #include <cmath>
-#include <limits>
+#include <vector>
 
 namespace brineflux::render
 {
@@ -111,11 +111,21 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
         playHead.emplace (sampleRate, *settings.bpm);
 
     processor.setPlayHead (playHead.has_value() ? &*playHead : nullptr);
+
+    // Released and detached from the play head however the render ends, also when the processor
+    // or a callback throws.
+    const juce::ScopeGuard release{[&processor]
+                                   {
+                                       processor.releaseResources();
+                                       processor.setPlayHead (nullptr);
+                                   }};
+
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, settings.blockSize);
 
     const auto bufferChannels = juce::jmax (numChannels, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     juce::AudioBuffer<float> storage (bufferChannels, settings.blockSize);
+    std::vector<float*> kept ((size_t) numChannels);
     juce::MidiBuffer midi;
 
     // Some hosting layers learn the plug-in's latency only from processing: JUCE's LV2 hosting
@@ -126,13 +136,6 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
     processor.processBlock (storage, midi);
     processor.releaseResources();
     processor.prepareToPlay (sampleRate, settings.blockSize);
-
-    // Also when the processor or a callback throws.
-    const juce::ScopeGuard release{[&processor]
-                                   {
-                                       processor.releaseResources();
-                                       processor.setPlayHead (nullptr);
-                                   }};
 
     RenderInfo info;
     info.numChannels = numChannels;
@@ -174,12 +177,10 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
         const auto firstKept = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, framesToDrop - position);
         if (firstKept < numFrames)
         {
-            std::array<float*, 2> outputs{};
             for (int channel = 0; channel < numChannels; ++channel)
-                outputs[(size_t) channel] = block.getWritePointer (channel, firstKept);
+                kept[(size_t) channel] = block.getWritePointer (channel, firstKept);
 
-            const juce::AudioBuffer<float> kept (outputs.data(), numChannels, numFrames - firstKept);
-            callbacks.writeOutput (kept, numFrames - firstKept);
+            callbacks.writeOutput (juce::AudioBuffer<float> (kept.data(), numChannels, numFrames - firstKept), numFrames - firstKept);
         }
 
         position += numFrames;

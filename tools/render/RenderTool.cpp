@@ -41,7 +41,7 @@ double parseNumber (const juce::String& text, const NumberOption& rule)
     return value;
 }
 
-const NumberOption percentRule (const char* option) { return {option, 0.0, 100.0, false}; }
+NumberOption percentRule (const char* option) { return {option, 0.0, 100.0, false}; }
 const NumberOption bpmRule{"--bpm", 20.0, 300.0, false};
 const NumberOption blockSizeRule{"--block-size", 1.0, 16384.0, true};
 
