@@ -10,3 +10,14 @@ bundle="$build/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
 echo
 echo "Built $bundle"
 echo "Install it for your user with: mkdir -p ~/.vst3 && cp -r \"$bundle\" ~/.vst3/"
+
+# The built-in demo through the freshly built VST3, as a first listen and look.
+demo="$build/demo"
+mkdir -p "$demo"
+echo
+"$build/tools/render/brineflux-render" -o "$demo/brineflux-demo.wav" --plot "$demo/brineflux-demo.png"
+echo
+echo "Demo render: $demo/brineflux-demo.wav"
+echo "Its plot:    $demo/brineflux-demo.png"
+echo "Standalone:  $build/BrinefluxFormats_artefacts/Release/Standalone/Brineflux"
+echo "LV2 bundle:  $build/BrinefluxFormats_artefacts/Release/LV2/Brineflux.lv2"

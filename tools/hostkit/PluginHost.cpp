@@ -1,7 +1,47 @@
 #include "PluginHost.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace brineflux::host
 {
+namespace
+{
+// Sends this process's standard error to /dev/null while it exists.
+class ScopedStandardErrorSilencer
+{
+public:
+    ScopedStandardErrorSilencer()
+    {
+        std::fflush (stderr);
+        const auto devNull = ::open ("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+        {
+            saved = ::dup (STDERR_FILENO);
+            ::dup2 (devNull, STDERR_FILENO);
+            ::close (devNull);
+        }
+    }
+
+    ~ScopedStandardErrorSilencer()
+    {
+        if (saved >= 0)
+        {
+            std::fflush (stderr);
+            ::dup2 (saved, STDERR_FILENO);
+            ::close (saved);
+        }
+    }
+
+    ScopedStandardErrorSilencer (const ScopedStandardErrorSilencer&) = delete;
+    ScopedStandardErrorSilencer& operator= (const ScopedStandardErrorSilencer&) = delete;
+
+private:
+    int saved = -1;
+};
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage)
 {
     if (!bundle.exists())
@@ -17,6 +57,33 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, d
     if (descriptions.isEmpty())
     {
         errorMessage = "no VST3 plug-in found in " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    return format.createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, errorMessage);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage)
+{
+    if (!bundle.isDirectory())
+    {
+        errorMessage = "no LV2 bundle at " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    {
+        // Given a bundle's path, JUCE's LV2 hosting also tries it as a plug-in URI, and the lilv
+        // inside it prints an error about the invalid URI before it finds the plug-in by its
+        // path. That message is silenced; a bundle that holds no plug-in is reported below.
+        const ScopedStandardErrorSilencer silence;
+        format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+    }
+
+    if (descriptions.isEmpty())
+    {
+        errorMessage = "no LV2 plug-in found in " + bundle.getFullPathName();
         return nullptr;
     }
 

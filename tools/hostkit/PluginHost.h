@@ -8,4 +8,8 @@ namespace brineflux::host
 // Returns null and fills errorMessage when the bundle cannot be loaded.
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize,
                                                      juce::String& errorMessage);
+
+// Loads the plug-in of an LV2 bundle (a folder ending in .lv2) through JUCE's LV2 hosting.
+// Returns null and fills errorMessage when the bundle cannot be loaded.
+std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage);
 } // namespace brineflux::host

@@ -1,0 +1,53 @@
+// brineflux-render: renders audio files through the Brineflux plug-in without a DAW, loading the
+// plug-in bundle through JUCE's VST3 (or LV2) hosting exactly as a host does.
+#include "PluginHost.h"
+#include "RenderTool.h"
+
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+std::unique_ptr<juce::AudioProcessor> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto instance = bundle.hasFileExtension ("lv2") ? brineflux::host::loadLv2 (bundle, sampleRate, blockSize, error)
+                                                    : brineflux::host::loadVst3 (bundle, sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        throw brineflux::render::RenderError ("cannot load the plug-in: " + (error.isNotEmpty() ? error : "unknown reason"));
+
+    return instance;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // Plug-in hosting needs JUCE's message manager on this thread.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::ConsoleApplication app;
+    app.addVersionCommand ("--version", "brineflux-render " BRINEFLUX_RENDER_VERSION);
+    app.addCommand ({"--help|-h", "--help", "Shows how to use brineflux-render", {}, [] (const juce::ArgumentList&) {
+                         std::cout << brineflux::render::usageText();
+                     }});
+    app.addDefaultCommand ({"",
+                            "[options] [INPUT]",
+                            "Renders INPUT, or the built-in demo",
+                            {},
+                            [] (const juce::ArgumentList& arguments)
+                            {
+                                try
+                                {
+                                    const auto options =
+                                        brineflux::render::parseArguments (arguments, juce::File (BRINEFLUX_RENDER_DEFAULT_PLUGIN));
+                                    brineflux::render::run (options, loadPlugin, {std::cout, std::cerr, isatty (STDERR_FILENO) == 1});
+                                }
+                                catch (const brineflux::render::RenderError& error)
+                                {
+                                    juce::ConsoleApplication::fail ("brineflux-render: " + juce::String (error.what()), error.exitCode);
+                                }
+                            }});
+
+    return app.findAndRunCommand (argc, argv);
+}

@@ -1,0 +1,224 @@
+#include "RenderEngine.h"
+
+#include <cmath>
+#include <vector>
+
+namespace brineflux::render
+{
+FixedTempoPlayHead::FixedTempoPlayHead (double sampleRateToUse, double bpmToUse) : sampleRate (sampleRateToUse), bpm (bpmToUse) {}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempoPlayHead::getPosition() const
+{
+    PositionInfo info;
+    const auto seconds = (double) timeInSamples / sampleRate;
+    const auto quarterNotes = seconds * bpm / 60.0;
+
+    info.setTimeInSamples (timeInSamples);
+    info.setTimeInSeconds (seconds);
+    info.setBpm (bpm);
+    info.setTimeSignature (TimeSignature{4, 4});
+    info.setPpqPosition (quarterNotes);
+    info.setPpqPositionOfLastBarStart (std::floor (quarterNotes / 4.0) * 4.0);
+    info.setBarCount ((juce::int64) std::floor (quarterNotes / 4.0));
+    info.setIsPlaying (true);
+    return info;
+}
+
+namespace
+{
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (128).equalsIgnoreCase (name))
+            return parameter;
+
+    return nullptr;
+}
+
+juce::AudioProcessorParameter& parameterNamed (juce::AudioProcessor& processor, const juce::String& name)
+{
+    if (auto* parameter = findParameter (processor, name))
+        return *parameter;
+
+    throw RenderError ("the plug-in has no parameter called " + name);
+}
+
+constexpr juce::int64 largestStateFile = 16 * 1024 * 1024;
+} // namespace
+
+void setParameterFromText (juce::AudioProcessor& processor, const juce::String& name, const juce::String& text)
+{
+    auto& parameter = parameterNamed (processor, name);
+    parameter.setValueNotifyingHost (parameter.getValueForText (text));
+}
+
+juce::String getParameterText (juce::AudioProcessor& processor, const juce::String& name)
+{
+    auto& parameter = parameterNamed (processor, name);
+    return parameter.getText (parameter.getValue(), 128);
+}
+
+void loadState (juce::AudioProcessor& processor, const juce::File& file)
+{
+    if (!file.existsAsFile())
+        throw RenderError ("no state file at " + file.getFullPathName());
+
+    if (file.getSize() > largestStateFile)
+        throw RenderError (file.getFullPathName() + " is too large to be a saved plug-in state");
+
+    juce::MemoryBlock block;
+    if (!file.loadFileAsData (block))
+        throw RenderError ("cannot read " + file.getFullPathName());
+
+    // A processor's own state and a VST3 instance's state are JUCE binary XML blocks; an LV2
+    // instance's state is an LV2 preset in Turtle.
+    const auto* instance = dynamic_cast<juce::AudioPluginInstance*> (&processor);
+    const auto isLv2 = instance != nullptr && instance->getPluginDescription().pluginFormatName == "LV2";
+    const auto looksRight = isLv2 ? block.toString().contains ("state:state")
+                                  : juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()) != nullptr;
+
+    if (!looksRight)
+        throw RenderError (file.getFullPathName() + " is not a saved " + (isLv2 ? "LV2 " : "") + "plug-in state");
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void saveState (juce::AudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    juce::TemporaryFile temporary (file);
+    if (!temporary.getFile().replaceWithData (block.getData(), block.getSize()) || !temporary.overwriteTargetFileWithTemporary())
+        throw RenderError ("cannot write " + file.getFullPathName());
+}
+
+RenderInfo render (juce::AudioProcessor& processor, int numChannels, double sampleRate, juce::int64 inputFrames,
+                   const RenderSettings& settings, const RenderCallbacks& callbacks)
+{
+    jassert (settings.blockSize > 0 && sampleRate > 0.0 && inputFrames >= 0);
+
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+
+    if (!processor.setBusesLayout (layout))
+        throw RenderError ("the plug-in cannot process " + juce::String (numChannels) + "-channel audio");
+
+    std::optional<FixedTempoPlayHead> playHead;
+    if (settings.bpm.has_value())
+        playHead.emplace (sampleRate, *settings.bpm);
+
+    processor.setPlayHead (playHead.has_value() ? &*playHead : nullptr);
+
+    // Released and detached from the play head however the render ends, also when the processor
+    // or a callback throws.
+    const juce::ScopeGuard release{[&processor]
+                                   {
+                                       processor.releaseResources();
+                                       processor.setPlayHead (nullptr);
+                                   }};
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, settings.blockSize);
+
+    const auto bufferChannels = juce::jmax (numChannels, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> storage (bufferChannels, settings.blockSize);
+    std::vector<float*> kept ((size_t) numChannels);
+    juce::MidiBuffer midi;
+
+    // Some hosting layers learn the plug-in's latency only from processing: JUCE's LV2 hosting
+    // reads it from the latency port after a run. One block of silence lets them see it, and
+    // preparing again resets the plug-in for the render proper.
+    processor.prepareToPlay (sampleRate, settings.blockSize);
+    storage.clear();
+    processor.processBlock (storage, midi);
+    processor.releaseResources();
+    processor.prepareToPlay (sampleRate, settings.blockSize);
+
+    RenderInfo info;
+    info.numChannels = numChannels;
+    info.sampleRate = sampleRate;
+    info.inputFrames = inputFrames;
+    info.latencySamples = juce::jmax (0, processor.getLatencySamples());
+
+    const auto tailSeconds = juce::jlimit (0.0, settings.maxTailSeconds, processor.getTailLengthSeconds());
+    info.tailFrames = (juce::int64) std::llround (tailSeconds * sampleRate);
+    info.outputFrames = inputFrames + info.tailFrames;
+
+    // With compensation the processor runs for latencySamples more, and their output is dropped
+    // from the front.
+    const juce::int64 framesToDrop = settings.compensateLatency ? info.latencySamples : 0;
+    const auto framesToProcess = info.outputFrames + framesToDrop;
+
+    if (callbacks.prepared)
+        callbacks.prepared (info);
+
+    for (juce::int64 position = 0; position < framesToProcess;)
+    {
+        const auto numFrames = (int) juce::jmin ((juce::int64) settings.blockSize, framesToProcess - position);
+        juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), bufferChannels, numFrames);
+        block.clear();
+
+        if (position < inputFrames)
+        {
+            const auto framesFromInput = (int) juce::jmin ((juce::int64) numFrames, inputFrames - position);
+            juce::AudioBuffer<float> inputPart (storage.getArrayOfWritePointers(), numChannels, framesFromInput);
+            callbacks.readInput (inputPart, position, framesFromInput);
+        }
+
+        if (playHead.has_value())
+            playHead->setTimeInSamples (position);
+
+        midi.clear();
+        processor.processBlock (block, midi);
+
+        const auto firstKept = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, framesToDrop - position);
+        if (firstKept < numFrames)
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+                kept[(size_t) channel] = block.getWritePointer (channel, firstKept);
+
+            callbacks.writeOutput (juce::AudioBuffer<float> (kept.data(), numChannels, numFrames - firstKept), numFrames - firstKept);
+        }
+
+        position += numFrames;
+
+        if (callbacks.progress)
+            callbacks.progress ((double) position / (double) framesToProcess);
+    }
+
+    return info;
+}
+
+juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,
+                                       const RenderSettings& settings, RenderInfo* info)
+{
+    juce::AudioBuffer<float> output;
+    int written = 0;
+
+    RenderCallbacks callbacks;
+    callbacks.readInput = [&input] (juce::AudioBuffer<float>& block, juce::int64 start, int numFrames)
+    {
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            block.copyFrom (channel, 0, input, channel, (int) start, numFrames);
+    };
+    callbacks.prepared = [&output] (const RenderInfo& planned) { output.setSize (planned.numChannels, (int) planned.outputFrames); };
+    callbacks.writeOutput = [&output, &written] (const juce::AudioBuffer<float>& block, int numFrames)
+    {
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            output.copyFrom (channel, written, block, channel, 0, numFrames);
+
+        written += numFrames;
+    };
+
+    const auto result = render (processor, input.getNumChannels(), sampleRate, input.getNumSamples(), settings, callbacks);
+    jassert (written == result.outputFrames);
+
+    if (info != nullptr)
+        *info = result;
+
+    return output;
+}
+} // namespace brineflux::render

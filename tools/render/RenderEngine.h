@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// The offline render loop shared by brineflux-render and its tests. It drives any
+// juce::AudioProcessor: a plug-in instance loaded through JUCE's hosting, or a processor object
+// created directly in the same process.
+namespace brineflux::render
+{
+// A failure the user can act on. The message is one line, without a trailing full stop.
+class RenderError : public std::runtime_error
+{
+public:
+    explicit RenderError (const juce::String& message, int exitCodeToUse = 1) :
+        std::runtime_error (message.toStdString()), exitCode (exitCodeToUse)
+    {
+    }
+
+    const int exitCode;
+};
+
+struct RenderSettings
+{
+    int blockSize = 512;
+
+    // The tempo that the play head reports; without a tempo the processor gets no play head.
+    std::optional<double> bpm = 120.0;
+
+    // Drops the first latency samples, so that the output lines up with the input.
+    bool compensateLatency = false;
+
+    // A processor reporting a longer (or infinite) tail gets this much.
+    double maxTailSeconds = 60.0;
+};
+
+// What a render was, in frames at the input's sample rate.
+struct RenderInfo
+{
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    juce::int64 inputFrames = 0;
+    int latencySamples = 0;
+    juce::int64 tailFrames = 0;
+
+    // The input plus the tail, with or without latency compensation.
+    juce::int64 outputFrames = 0;
+};
+
+// A transport that plays from the start of the file at a fixed tempo in 4/4, moved on by the
+// render loop before every block.
+class FixedTempoPlayHead final : public juce::AudioPlayHead
+{
+public:
+    FixedTempoPlayHead (double sampleRate, double bpm);
+
+    void setTimeInSamples (juce::int64 newTime) { timeInSamples = newTime; }
+    juce::Optional<PositionInfo> getPosition() const override;
+
+private:
+    double sampleRate, bpm;
+    juce::int64 timeInSamples = 0;
+};
+
+// What the render loop asks for and hands over while it runs.
+struct RenderCallbacks
+{
+    // Fills the first numFrames frames of every channel of `block` with input frames from
+    // `startFrame` on. It is only asked for frames that exist, in order.
+    std::function<void (juce::AudioBuffer<float>& block, juce::int64 startFrame, int numFrames)> readInput;
+
+    // Receives the next numFrames output frames, from the start of `block`.
+    std::function<void (const juce::AudioBuffer<float>& block, int numFrames)> writeOutput;
+
+    // Optional: called once the processor is prepared, when the output's length is known.
+    std::function<void (const RenderInfo&)> prepared;
+
+    // Optional: called after every block with the share of the work done, from 0 to 1.
+    std::function<void (double)> progress;
+};
+
+// Sets a parameter, found by its name (for example "Space"), as a host would from the text a user
+// types. Throws RenderError when the processor has no such parameter.
+void setParameterFromText (juce::AudioProcessor& processor, const juce::String& name, const juce::String& text);
+
+// The parameter's current value as the processor shows it, for example "40.0".
+juce::String getParameterText (juce::AudioProcessor& processor, const juce::String& name);
+
+// Restores a state saved by saveState. Throws RenderError for a missing, unreadable or foreign file.
+void loadState (juce::AudioProcessor& processor, const juce::File& file);
+
+// Saves the processor's state. An existing file is replaced only once the new one is complete.
+void saveState (juce::AudioProcessor& processor, const juce::File& file);
+
+// Prepares the processor for the input's channel count and sample rate, runs the input and then
+// silence through it block by block until the tail is done, and releases it again. Every block
+// but the last has settings.blockSize frames. Before the render proper, the processor runs one
+// block of silence and is prepared again, so that a latency that the hosting layer learns only
+// from processing is known. Throws RenderError when the processor refuses the
+// channel layout.
+RenderInfo render (juce::AudioProcessor& processor, int numChannels, double sampleRate, juce::int64 inputFrames,
+                   const RenderSettings& settings, const RenderCallbacks& callbacks);
+
+// The same for audio held in memory.
+juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,
+                                       const RenderSettings& settings, RenderInfo* info = nullptr);
+} // namespace brineflux::render
