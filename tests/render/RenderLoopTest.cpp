@@ -228,8 +228,8 @@ TEST (RenderLoop, RunsWholeBlocksWithAPlayHeadThatMovesWithThem)
 
     renderBuffer (probe, silence (2, 1000), 44100.0, settings);
 
-    // One priming block, then a fresh preparation for the render proper.
-    EXPECT_EQ (probe.preparations, 2);
+    // A processor that is no LV2 plug-in gets no priming block: one preparation, then the render.
+    EXPECT_EQ (probe.preparations, 1);
     ASSERT_EQ (probe.blocks.size(), 4u);
 
     for (size_t i = 0; i < probe.blocks.size(); ++i)

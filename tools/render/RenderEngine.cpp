@@ -128,14 +128,19 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
     std::vector<float*> kept ((size_t) numChannels);
     juce::MidiBuffer midi;
 
-    // Some hosting layers learn the plug-in's latency only from processing: JUCE's LV2 hosting
-    // reads it from the latency port after a run. One block of silence lets them see it, and
-    // preparing again resets the plug-in for the render proper.
+    // JUCE's LV2 hosting learns the plug-in's latency only from processing: it reads the latency
+    // port after a run. For LV2, one block of silence lets it see the latency, and preparing again
+    // resets the plug-in for the render proper. Other formats report it at once and start the
+    // render from their first preparation, as a host's playback does.
     processor.prepareToPlay (sampleRate, settings.blockSize);
-    storage.clear();
-    processor.processBlock (storage, midi);
-    processor.releaseResources();
-    processor.prepareToPlay (sampleRate, settings.blockSize);
+    if (const auto* instance = dynamic_cast<juce::AudioPluginInstance*> (&processor);
+        instance != nullptr && instance->getPluginDescription().pluginFormatName == "LV2")
+    {
+        storage.clear();
+        processor.processBlock (storage, midi);
+        processor.releaseResources();
+        processor.prepareToPlay (sampleRate, settings.blockSize);
+    }
 
     RenderInfo info;
     info.numChannels = numChannels;
