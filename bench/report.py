@@ -31,6 +31,7 @@ def main(path):
 
     print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone |")
     print("|---|---|---|---|---|")
+    rows.sort(key=lambda row: (row[0] != "defaults", row[1]))
     for kind, key, t in rows:
         ratio = t / floor[key] if floor.get(key) else float("nan")
         print(f"| {kind} | {key[0]} / {key[1]} / {key[2]} | {t * 1e3:.2f} | {1.0 / t:.0f} | {ratio:.2f} |")

@@ -45,7 +45,7 @@ public:
     // One sample of one or two echo channels: dry[ch] in, wet[ch] out.
     void processSample (const float* dry, const float* targets, float space, float driftAmount, float* wet, int numChannels) noexcept
     {
-        const float m[2] { drift.next (0, lfoIncrementPerHz), numChannels == 2 ? drift.next (1, lfoIncrementPerHz) : 0.0f };
+        const float m[2]{drift.next (0, lfoIncrementPerHz), numChannels == 2 ? drift.next (1, lfoIncrementPerHz) : 0.0f};
         if (numChannels == 2)
             step<2> (dry, targets, m, space, driftAmount, wet);
         else if (numChannels == 1)

@@ -39,21 +39,17 @@ public:
     void process (const float* const* input, float* const* dry, float* gain, const float* melt, int numChannels, int numSamples) noexcept
     {
         for (int ch = 0; ch < numChannels; ++ch)
-        {
             for (int i = 0; i < numSamples; ++i)
-            {
-                lookaheadDelay.pushSample (ch, finiteOrSilence (input[ch][i]));
-                dry[ch][i] = lookaheadDelay.popSample (ch);
-            }
-        }
+                dry[ch][i] = finiteOrSilence (input[ch][i]);
 
+        // The detector hears the undelayed input...
         const auto channelCount = (float) numChannels;
         auto envelope = duckEnvelope;
         for (int i = 0; i < numSamples; ++i)
         {
             auto sum = 0.0f;
             for (int ch = 0; ch < numChannels; ++ch)
-                sum = sum + finiteOrSilence (input[ch][i]);
+                sum = sum + dry[ch][i];
 
             const auto level = std::abs (sum / channelCount);
             const auto a = level > envelope ? duckAttackCoefficient : duckReleaseCoefficient;
@@ -61,6 +57,10 @@ public:
             gain[i] = gainFor (envelope, melt[i]);
         }
         duckEnvelope = envelope;
+
+        // ...then the same samples go through the lookahead, in place.
+        juce::dsp::AudioBlock<float> block (dry, (size_t) numChannels, (size_t) numSamples);
+        lookaheadDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
     // The gain computer: envelope (linear amplitude) and Melt (0..1) to a linear gain.
