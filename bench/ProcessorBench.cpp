@@ -21,10 +21,7 @@ juce::AudioBuffer<float> noise (int channels, int samples)
     return buffer;
 }
 
-Setting settingOf (const benchmark::State& state)
-{
-    return { (double) state.range (0), (int) state.range (1), (int) state.range (2) };
-}
+Setting settingOf (const benchmark::State& state) { return {(double) state.range (0), (int) state.range (1), (int) state.range (2)}; }
 
 // Reports processing time per second of audio and the realtime factor.
 void reportAudioSeconds (benchmark::State& state, const Setting& s)
@@ -40,7 +37,7 @@ void processor (benchmark::State& state, bool allKnobsFull)
     juce::ScopedJuceInitialiser_GUI juce;
     BrinefluxAudioProcessor p;
     const auto set = s.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    p.setBusesLayout ({ { set }, { set } });
+    p.setBusesLayout ({{set}, {set}});
     if (allKnobsFull)
         for (auto* parameter : p.getParameters())
             parameter->setValueNotifyingHost (1.0f);
@@ -65,7 +62,7 @@ void reverbAlone (benchmark::State& state)
 {
     const auto s = settingOf (state);
     juce::dsp::Reverb reverb;
-    reverb.prepare ({ s.rate, (juce::uint32) s.block, (juce::uint32) s.channels });
+    reverb.prepare ({s.rate, (juce::uint32) s.block, (juce::uint32) s.channels});
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.572f;
     parameters.damping = 0.4f;
@@ -90,11 +87,11 @@ void reverbAlone (benchmark::State& state)
 
 void settings (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "rate", "ch", "block" });
-    for (const auto rate : { 44100, 48000, 96000 })
-        for (const auto channels : { 1, 2 })
-            for (const auto block : { 32, 128, 512, 2048 })
-                b->Args ({ rate, channels, block });
+    b->ArgNames ({"rate", "ch", "block"});
+    for (const auto rate : {44100, 48000, 96000})
+        for (const auto channels : {1, 2})
+            for (const auto block : {32, 128, 512, 2048})
+                b->Args ({rate, channels, block});
     b->Unit (benchmark::kMicrosecond);
 }
 } // namespace

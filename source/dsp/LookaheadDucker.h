@@ -13,7 +13,7 @@ namespace brineflux
 class LookaheadDucker
 {
 public:
-    // Sets the coefficients and the lookahead for the spec's rate and clears the delay and the
+    // Sets the coefficients and the lookahead for the sample rate and clears the delay and the
     // envelope. Returns the lookahead in samples, which is also the latency to report.
     int prepare (const juce::dsp::ProcessSpec& spec)
     {
