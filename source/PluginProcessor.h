@@ -58,7 +58,6 @@ public:
     const juce::AudioBuffer<float>& getControlLanes() const noexcept { return controlBuffer; }
     const juce::AudioBuffer<float>& getDryBuffer() const noexcept { return dryBuffer; }
     const juce::AudioBuffer<float>& getEchoBuffer() const noexcept { return echoBuffer; }
-    const juce::AudioBuffer<float>& getDuckGains() const noexcept { return duckGainBuffer; }
     const brineflux::EchoLine& getEchoLine() const noexcept { return echoLine; }
     const brineflux::FinalChain& getFinalChain() const noexcept { return finalChain; }
 

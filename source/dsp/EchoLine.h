@@ -74,7 +74,6 @@ public:
     int getBufferLength() const noexcept { return echoBufferLength; }
     int getWritePosition() const noexcept { return echoWritePosition; }
     float getSmoothedEchoSamples (int ch) const noexcept { return smoothedEchoSamples[ch]; }
-    float getTimeSmoothingCoefficient() const noexcept { return echoTimeSmoothingCoefficient; }
     const juce::AudioBuffer<float>& getMemory() const noexcept { return echoDelayBuffer; }
     const DriftLfos& getDrift() const noexcept { return drift; }
     const EchoFeedback& getFeedback() const noexcept { return feedback; }

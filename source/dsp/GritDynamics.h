@@ -108,7 +108,6 @@ public:
     static float stepFor (float crush) noexcept { return 2.0f / std::exp2 (crush * (-10.0f) + 16.0f); }
     static int holdFor (float crush) noexcept { return (int) (std::pow (crush, 1.5f) * 23.0f); }
 
-    float heldSample (int ch) const noexcept { return crushHeldSample[ch]; }
     int holdCounter (int ch) const noexcept { return crushHoldCounter[ch]; }
 
 private:

@@ -84,7 +84,6 @@ public:
 
     static float finiteOrSilence (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-    int getLookaheadSamples() const noexcept { return lookaheadSamples; }
     float getEnvelope() const noexcept { return duckEnvelope; }
 
 private:

@@ -45,7 +45,6 @@ public:
         reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
-    const juce::dsp::Reverb& getReverb() const noexcept { return reverb; }
 
 private:
     juce::dsp::Reverb reverb;
