@@ -3,6 +3,7 @@
 #include "Parameters.h"
 #include "dsp/ControlCurves.h"
 
+#include <algorithm>
 #include <cmath>
 
 BrinefluxAudioProcessor::BrinefluxAudioProcessor() :
@@ -24,9 +25,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrinefluxAudioProcessor::cre
     // Everything the four parameters share lives here, so they differ only in ID, name and default.
     auto makePercent = [] (const char* id, const char* name, float defaultValue)
     {
+        // Text reads as a number as JUCE reads it, except that text spelling a non-finite number
+        // ("nan", "inf") reads as 0 like any other text that is not a number: a NaN parameter
+        // would otherwise reach the engine.
+        const auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
+            [] (const juce::String& text)
+            {
+                const auto value = text.getFloatValue();
+                return std::isfinite (value) ? value : 0.0f;
+            });
+
         return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, brineflux::params::versionHint}, name,
                                                             juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f, false), defaultValue,
-                                                            juce::AudioParameterFloatAttributes());
+                                                            attributes);
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -198,15 +209,63 @@ void BrinefluxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+// The XML text of a binary state block must be well-formed UTF-8 before JUCE's XML reader sees
+// it: that reader can step past the end of a text cut inside a multi-byte character.
+bool hasWellFormedText (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return true; // not a binary XML block at all: the reader refuses it without reading text
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    const auto available = juce::jmin (length, sizeInBytes - 8);
+    if (available <= 0)
+        return true;
+
+    const auto* end = std::find (text, text + available, '\0');
+    return juce::CharPointer_UTF8::isValidString (text, (int) (end - text));
+}
+
+// XML forbids an attribute twice on one element; JUCE's reader accepts it, and the restored
+// parameters and the next save would then disagree about the value.
+bool hasRepeatedAttributes (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        for (int j = i + 1; j < element.getNumAttributes(); ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (hasRepeatedAttributes (*child))
+            return true;
+
+    return false;
+}
+} // namespace
+
 void BrinefluxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A block that is not ours (wrong magic, damaged XML, another plug-in's root tag) is ignored
-    // and the current parameters stay as they are.
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName (parameters.state.getType()))
+    // A block that is not ours (wrong magic, damaged text or XML, another plug-in's root tag) is
+    // ignored and the current parameters stay as they are.
+    if (!hasWellFormedText (data, sizeInBytes))
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName (parameters.state.getType()) || hasRepeatedAttributes (*xml))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // A saved value that is not a finite number ("nan", "inf") reads as 0, like any other text
+    // that is not a number.
+    for (auto child : state)
+        if (const auto& value = child.getProperty ("value"); !value.isVoid() && !std::isfinite ((double) value))
+            child.setProperty ("value", 0.0, nullptr);
+
+    parameters.replaceState (state);
 }
 
 bool BrinefluxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
