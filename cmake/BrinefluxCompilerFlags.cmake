@@ -16,9 +16,23 @@ if(BRINEFLUX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/ccache-launcher.sh")
 endif()
 
+# UBSan stops at the first report, except for signed-integer-overflow, which stays recoverable so
+# that tests/support/ubsan.supp can silence one harmless report inside JUCE; the test and fuzz
+# programs make every unsuppressed report fatal (tests/support/SanitizerDefaults.cpp).
+set(BRINEFLUX_UBSAN_RECOVER -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow)
+
 function(brineflux_apply_sanitizer target)
-    if(BRINEFLUX_SANITIZER STREQUAL "address")
-        target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    if(BRINEFLUX_FUZZ)
+        if(NOT BRINEFLUX_SANITIZER STREQUAL "")
+            message(FATAL_ERROR "BRINEFLUX_FUZZ brings its own sanitizers: leave BRINEFLUX_SANITIZER empty")
+        endif()
+        # Coverage for libFuzzer (its runtime is linked into the fuzz targets only), with ASan and
+        # UBSan; line tables keep the crash reports readable.
+        target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link,address,undefined ${BRINEFLUX_UBSAN_RECOVER}
+                                                -fno-omit-frame-pointer -gline-tables-only)
+        target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    elseif(BRINEFLUX_SANITIZER STREQUAL "address")
+        target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer ${BRINEFLUX_UBSAN_RECOVER})
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
     elseif(BRINEFLUX_SANITIZER STREQUAL "thread")
         target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)

@@ -8,6 +8,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
     lilv-utils lv2-dev
 )

@@ -4,8 +4,9 @@
 #include <new>
 
 // Counts heap allocations on threads that ask for it. JUCE's buffers allocate with malloc
-// directly, so the C allocation functions are wrapped too (glibc keeps the real ones under
-// __libc_*). Under a sanitizer, which owns malloc, only operator new is counted.
+// directly, so the C allocation functions are counted too: in a plain build by wrapping them
+// (glibc keeps the real ones under __libc_*), and under a sanitizer, which owns malloc, through
+// the sanitizer's allocation hook, which sees malloc and operator new alike.
 namespace
 {
 thread_local bool counting = false;
@@ -18,11 +19,28 @@ inline void noteAllocation()
 }
 } // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BRINEFLUX_SANITIZED_ALLOCATOR 1
+#endif
+#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRINEFLUX_COUNT_IN_NEW 1
-#else
-#define BRINEFLUX_COUNT_IN_NEW 0
+#define BRINEFLUX_SANITIZED_ALLOCATOR 1
+#endif
 
+#if BRINEFLUX_SANITIZED_ALLOCATOR
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+void onSanitizerMalloc (const volatile void*, std::size_t) { noteAllocation(); }
+void onSanitizerFree (const volatile void*) {}
+
+// Installed before main, while only the main thread exists, as the sanitizers ask.
+[[maybe_unused]] const int sanitizerHooks = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
+} // namespace
+#else
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -73,8 +91,6 @@ namespace
 {
 void* allocate (std::size_t size)
 {
-    if (BRINEFLUX_COUNT_IN_NEW)
-        noteAllocation();
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -82,8 +98,6 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (BRINEFLUX_COUNT_IN_NEW)
-        noteAllocation();
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = (size + align - 1) / align * align;
     if (void* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+// What must hold for any bytes a host hands the processor as a saved state, and for any text it
+// types into a parameter. The fuzz targets run these checks on every input they try, and the test
+// suite on the seed corpus and on the inputs that fuzzing once found to fail.
+//
+// Each check returns an empty string when everything holds, or a description of the first
+// violation.
+namespace brineflux::fuzz
+{
+inline constexpr const char* parameterIds[]{"SPACE", "GRIT", "DRIFT", "MELT"};
+
+// Faults the processor has today. Each has a disabled test in tests/stress/FuzzFindingsTest.cpp,
+// to be enabled with its fix. The fuzz targets are built with this switch on, so that a bounded
+// fuzzing run looks past them for new faults; the test suite leaves it off.
+//
+// 1. Text that JUCE reads as NaN ("nan" in any case, possibly signed) becomes a NaN parameter
+//    value instead of 0, whether typed in or saved as a value. Excused for such text.
+// 2. A saved state whose XML text is not well-formed UTF-8 can make JUCE's XML reader step over
+//    the end of the text and read past its buffer: JUCE skips as many bytes after a lead byte as
+//    the lead byte announces, without looking at them. Such a block is not restored.
+// 3. A document in which an element carries the same attribute twice (which JUCE's XML reader
+//    accepts) restores the first "value" but saves the last one, so the saved state no longer
+//    holds the values in use. The round trip is not checked for such documents.
+#ifndef BRINEFLUX_FUZZ_EXCUSE_KNOWN_FAULTS
+#define BRINEFLUX_FUZZ_EXCUSE_KNOWN_FAULTS 0
+#endif
+
+inline constexpr bool excuseKnownFaults = BRINEFLUX_FUZZ_EXCUSE_KNOWN_FAULTS != 0;
+
+inline bool readsAsNan (const juce::String& text) { return std::isnan (text.getFloatValue()); }
+
+inline bool anyAttributeRepeated (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        for (int k = i + 1; k < element.getNumAttributes(); ++k)
+            if (element.getAttributeName (i) == element.getAttributeName (k))
+                return true;
+    for (auto* child : element.getChildIterator())
+        if (anyAttributeRepeated (*child))
+            return true;
+    return false;
+}
+
+inline bool anyAttributeReadsAsNan (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (readsAsNan (element.getAttributeValue (i)))
+            return true;
+    for (auto* child : element.getChildIterator())
+        if (anyAttributeReadsAsNan (*child))
+            return true;
+    return false;
+}
+
+// True for well-formed UTF-8: no stray continuation bytes, no truncated or overlong sequences, no
+// surrogates, nothing above U+10FFFF. (JUCE's own check lets some malformed text through.)
+inline bool isWellFormedUtf8 (const unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        std::size_t extra = 0;
+        std::uint32_t code = 0, smallest = 0;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1, code = lead & 0x1fu, smallest = 0x80;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            extra = 2, code = lead & 0x0fu, smallest = 0x800;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            extra = 3, code = lead & 0x07u, smallest = 0x10000;
+        else
+            return false;
+
+        if (i + extra >= size)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+        {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3fu);
+        }
+        if (code < smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// True when the XML text of a state block, as JUCE's reader gets it (after the 8-byte header, at
+// most the length the header gives, up to the first zero byte), is not well-formed UTF-8.
+inline bool stateTextIsMalformedUtf8 (const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356u)
+        return false;
+
+    const auto length = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return false;
+
+    const auto* text = bytes + 8;
+    auto end = juce::jmin (size - 8, (std::size_t) length);
+    for (std::size_t i = 0; i < end; ++i)
+        if (text[i] == 0)
+            end = i;
+    return !isWellFormedUtf8 (text, end);
+}
+
+// A parameter value as the processor holds it: 0 to 100 on the 0.1 grid.
+inline std::string checkParameterValue (const char* id, float value)
+{
+    if (!(value >= 0.0f && value <= 100.0f))
+        return std::string (id) + " is " + std::to_string (value) + ", outside 0..100";
+    if (std::abs (value * 10.0f - std::round (value * 10.0f)) > 1.0e-3f)
+        return std::string (id) + " is " + std::to_string (value) + ", off the 0.1 grid";
+    return {};
+}
+
+inline std::string checkParameters (BrinefluxAudioProcessor& p, bool excuseNan)
+{
+    for (auto* id : parameterIds)
+    {
+        const auto value = p.parameters.getRawParameterValue (id)->load();
+        if (excuseNan && std::isnan (value))
+            continue;
+        if (auto problem = checkParameterValue (id, value); !problem.empty())
+            return problem;
+
+        const auto normalised = p.parameters.getParameter (id)->getValue();
+        if (!(std::abs (normalised * 100.0f - value) <= 1.0e-3f))
+            return std::string (id) + " reports " + std::to_string (normalised) + " to the host for " + std::to_string (value);
+    }
+    return {};
+}
+
+inline bool sameValue (float a, float b) { return a == b || (std::isnan (a) && std::isnan (b)); }
+
+// Restores the bytes into a fresh processor, then checks the parameters, and that the state the
+// processor saves next is one it accepts: restored into another instance whose knobs sit
+// elsewhere, it brings back exactly the same values. A block the processor cannot use (not JUCE's
+// binary XML, or another root tag) must leave the defaults alone.
+inline std::string checkStateRestore (const void* data, std::size_t size)
+{
+    const auto sizeInBytes = (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max());
+    if (excuseKnownFaults && stateTextIsMalformedUtf8 (data, size))
+        return {};
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto excuseNan = excuseKnownFaults && xml != nullptr && anyAttributeReadsAsNan (*xml);
+    const auto excuseRoundTrip = excuseKnownFaults && xml != nullptr && anyAttributeRepeated (*xml);
+
+    BrinefluxAudioProcessor restored;
+    juce::MemoryBlock defaultState;
+    restored.getStateInformation (defaultState);
+
+    restored.setStateInformation (data, sizeInBytes);
+    if (auto problem = checkParameters (restored, excuseNan); !problem.empty())
+        return "after restoring the input: " + problem;
+
+    juce::MemoryBlock saved;
+    restored.getStateInformation (saved);
+
+    if (xml == nullptr || !xml->hasTagName ("PARAMS"))
+        if (saved != defaultState)
+            return "an unusable block changed the state";
+
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    if (savedXml == nullptr || !savedXml->hasTagName ("PARAMS"))
+        return "the saved state is not a binary XML block with a PARAMS root";
+
+    if (excuseRoundTrip)
+        return {};
+
+    BrinefluxAudioProcessor reloaded;
+    for (auto* id : parameterIds)
+    {
+        const auto value = restored.parameters.getRawParameterValue (id)->load();
+        auto* parameter = reloaded.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value < 50.0f ? value + 50.0f : value - 50.0f));
+    }
+
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (auto* id : parameterIds)
+    {
+        const auto expected = restored.parameters.getRawParameterValue (id)->load();
+        const auto actual = reloaded.parameters.getRawParameterValue (id)->load();
+        if (!sameValue (actual, expected))
+            return std::string ("the saved state does not restore ") + id + ": " + std::to_string (actual) + " instead of " +
+                   std::to_string (expected);
+    }
+    return {};
+}
+
+// Host text as JUCE hands it over, always well-formed: valid UTF-8 as such, anything else taken
+// byte by byte as Latin-1.
+inline juce::String textFrom (const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    const auto length = juce::jmin (size, (std::size_t) 1 << 20);
+    if (isWellFormedUtf8 (bytes, length))
+        return juce::String::fromUTF8 (static_cast<const char*> (data), (int) length);
+
+    juce::String text;
+    for (std::size_t i = 0; i < length; ++i)
+        text += (juce::juce_wchar) bytes[i];
+    return text;
+}
+
+// Every parameter turns any text into a normalised value in 0..1 on its 0.001 grid, the text read
+// as a number, clamped and snapped; and the text it shows for that value reads back as the value.
+inline std::string checkParameterText (BrinefluxAudioProcessor& p, const void* data, std::size_t size)
+{
+    const auto text = textFrom (data, size);
+    const auto excuseNan = excuseKnownFaults && readsAsNan (text);
+
+    for (auto* id : parameterIds)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        const auto normalised = parameter->getValueForText (text);
+        if (excuseNan && std::isnan (normalised))
+            continue;
+
+        if (!(normalised >= 0.0f && normalised <= 1.0f))
+            return std::string (id) + " reads the text as " + std::to_string (normalised) + ", outside 0..1";
+        if (std::abs (normalised * 1000.0f - std::round (normalised * 1000.0f)) > 1.0e-2f)
+            return std::string (id) + " reads the text as " + std::to_string (normalised) + ", off the 0.1 grid";
+
+        // The number in the text, clamped, decides the value to within one grid step.
+        const auto number = juce::jlimit (0.0, 100.0, (double) text.getFloatValue());
+        if (!std::isnan (number) && std::abs (normalised * 100.0 - number) > 0.05 + 1.0e-4)
+            return std::string (id) + " reads " + std::to_string (number) + " as " + std::to_string (normalised * 100.0f);
+
+        const auto shown = parameter->getText (normalised, 0);
+        if (parameter->getValueForText (shown) != normalised)
+            return std::string (id) + " shows " + shown.toStdString() + " for " + std::to_string (normalised) + " but reads it back as " +
+                   std::to_string (parameter->getValueForText (shown));
+    }
+    return {};
+}
+} // namespace brineflux::fuzz

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The sanitizer and fuzzing stages of the test command. Each builds only what it runs, in a build
+# folder of its own beside build/:
+#
+#   asan  build-asan: AddressSanitizer and UBSan (gcc), the whole brineflux_tests suite
+#   tsan  build-tsan: ThreadSanitizer (gcc), the concurrency test and the stress tests
+#   fuzz  build-fuzz: libFuzzer with ASan and UBSan (clang), each fuzz target for a bounded time
+#
+# Usage: scripts/sanitizers.sh [asan] [tsan] [fuzz]     (all three when none is named)
+# BRINEFLUX_FUZZ_SECONDS sets how long each fuzz target runs (default 60).
+# Any failure stops the script with a non-zero status.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+fuzz_seconds="${BRINEFLUX_FUZZ_SECONDS:-60}"
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
+
+# The test and fuzz programs carry their own sanitizer settings (they stop at the first report;
+# UBSan reads tests/support/ubsan.supp): see tests/support/SanitizerDefaults.cpp.
+
+started=$SECONDS
+stage_start=$SECONDS
+begin() {
+    stage_start=$SECONDS
+    echo
+    echo "=== sanitizers: $1"
+}
+finish() { echo "=== sanitizers: $1 passed in $((SECONDS - stage_start)) s"; }
+
+configure() {
+    local dir="$1"
+    shift
+    cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINEFLUX_BUILD_TOOLS=OFF "$@" >/dev/null
+}
+
+run_asan() {
+    begin "AddressSanitizer + UBSan: brineflux_tests (build-asan)"
+    configure build-asan -DBRINEFLUX_SANITIZER=address
+    cmake --build "$here/build-asan" --target brineflux_tests
+    "$here/build-asan/tests/brineflux_tests" --gtest_brief=1
+    finish asan
+}
+
+run_tsan() {
+    begin "ThreadSanitizer: concurrency and stress tests (build-tsan)"
+    configure build-tsan -DBRINEFLUX_SANITIZER=thread
+    cmake --build "$here/build-tsan" --target brineflux_tests
+    "$here/build-tsan/tests/brineflux_tests" --gtest_brief=1 --gtest_filter='ConcurrentUse.*:Stress.*:ParameterStep.*'
+    finish tsan
+}
+
+run_fuzz() {
+    begin "libFuzzer + ASan + UBSan: state and parameter text, ${fuzz_seconds} s each (build-fuzz)"
+    command -v clang++ >/dev/null || { echo "sanitizers: clang++ not found (scripts/setup.sh installs it)" >&2; exit 1; }
+    configure build-fuzz -DBRINEFLUX_BUILD_TESTS=OFF -DBRINEFLUX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    cmake --build "$here/build-fuzz" --target brineflux_fuzz_state brineflux_fuzz_parameter_text
+
+    local name seeds work log
+    for name in state parameter_text; do
+        case "$name" in
+            state) seeds="$here/fuzz/corpus/state" ;;
+            parameter_text) seeds="$here/fuzz/corpus/text" ;;
+        esac
+        # New inputs go to a scratch corpus inside the build folder; the seeds stay as they are.
+        work="$here/build-fuzz/corpus/$name"
+        log="$here/build-fuzz/fuzz-$name.log"
+        mkdir -p "$work" "$here/build-fuzz/artifacts"
+        echo "fuzzing $name (log: $log)"
+        if ! "$here/build-fuzz/fuzz/brineflux_fuzz_$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+            -print_final_stats=1 -artifact_prefix="$here/build-fuzz/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1; then
+            tail -n 80 "$log"
+            echo "sanitizers: the $name fuzzer failed; the input is in $here/build-fuzz/artifacts/" >&2
+            exit 1
+        fi
+        grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb)|^Done" "$log" || true
+    done
+    finish fuzz
+}
+
+for stage in "${stages[@]}"; do
+    case "$stage" in
+        asan) run_asan ;;
+        tsan) run_tsan ;;
+        fuzz) run_fuzz ;;
+        *)
+            echo "sanitizers: unknown stage '$stage' (asan, tsan or fuzz)" >&2
+            exit 2
+            ;;
+    esac
+done
+echo "=== sanitizers: all stages passed in $((SECONDS - started)) s"

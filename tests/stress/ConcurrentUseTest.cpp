@@ -1,0 +1,179 @@
+#include "ProcessorHarness.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+// JUCE dispatches its message queue through this function on Linux (it is what
+// MessageManager::runDispatchLoopUntil calls, which this build leaves out). The test's main
+// thread is JUCE's message thread, so it pumps the queue itself.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace brineflux::test;
+
+namespace
+{
+void dispatchPendingMessages()
+{
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+constexpr const char* parameterIds[]{"SPACE", "GRIT", "DRIFT", "MELT"};
+
+// Saved states the host thread restores in turn: other knob settings, a lower-case root, a
+// document that names one parameter only, and blocks that must be ignored.
+std::vector<juce::MemoryBlock> statesToRestore()
+{
+    std::vector<juce::MemoryBlock> states;
+    auto save = [&states] (const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        states.push_back (block);
+    };
+
+    for (const auto& [root, values] : {std::pair ("PARAMS", std::vector<const char*>{"12.3", "99.9", "0.0", "70.0"}),
+                                       std::pair ("params", std::vector<const char*>{"100.0", "0.0", "55.5", "10.0"})})
+    {
+        juce::XmlElement xml (root);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            auto* child = xml.createNewChildElement ("PARAM");
+            child->setAttribute ("id", parameterIds[i]);
+            child->setAttribute ("value", values[i]);
+        }
+        save (xml);
+    }
+
+    juce::XmlElement partial ("PARAMS");
+    auto* grit = partial.createNewChildElement ("PARAM");
+    grit->setAttribute ("id", "GRIT");
+    grit->setAttribute ("value", "80.0");
+    save (partial);
+
+    save (juce::XmlElement ("OTHER"));
+    states.emplace_back ("not a state", 11);
+    return states;
+}
+} // namespace
+
+TEST (ConcurrentUse, AudioHostAndEditorThreadsShareTheProcessor)
+{
+    // The audio thread processes blocks, a host thread saves and restores the state, and the
+    // message thread turns the knobs through slider attachments, as the editor does, while
+    // dispatching the messages that bring host-side changes back to the sliders. Under
+    // ThreadSanitizer this shows any data race between the three.
+    auto processor = makePrepared (2, 48000.0, 512);
+    FixedTempoPlayHead playHead (132.0);
+    processor->setPlayHead (&playHead);
+
+    juce::Slider sliders[4];
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachments[4];
+    for (size_t i = 0; i < 4; ++i)
+        attachments[i] =
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor->parameters, parameterIds[i], sliders[i]);
+
+    const auto states = statesToRestore();
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0}, restores{0}, nonFiniteBlocks{0};
+
+    std::thread audio (
+        [&]
+        {
+            juce::Random random (1);
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                const auto n = 1 + random.nextInt (512);
+                juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        block.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+                processor->processBlock (block, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        if (!std::isfinite (block.getSample (ch, i)))
+                        {
+                            ++nonFiniteBlocks;
+                            ch = 2;
+                            break;
+                        }
+                ++blocks;
+            }
+        });
+
+    std::thread host (
+        [&]
+        {
+            size_t next = 0;
+            while (!stop.load())
+            {
+                juce::MemoryBlock saved;
+                processor->getStateInformation (saved);
+                const auto& state = (next % 2 == 0) ? saved : states[(next / 2) % states.size()];
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                ++next;
+                ++restores;
+                std::this_thread::yield();
+            }
+        });
+
+    // The message thread: knob turns inside change gestures, as a mouse drag makes them.
+    juce::Random random (2);
+    int moves = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while ((moves < 2000 || blocks.load() < 300 || restores.load() < 300) && std::chrono::steady_clock::now() < deadline)
+    {
+        const auto i = (size_t) random.nextInt (4);
+        auto* parameter = processor->parameters.getParameter (parameterIds[i]);
+        parameter->beginChangeGesture();
+        for (int step = 0; step < 3; ++step)
+            sliders[i].setValue (random.nextInt (1001) * 0.1, juce::sendNotificationSync);
+        parameter->endChangeGesture();
+        ++moves;
+
+        dispatchPendingMessages();
+        if (moves % 16 == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    stop.store (true);
+    audio.join();
+    host.join();
+    dispatchPendingMessages();
+
+    EXPECT_GE (moves, 100);
+    EXPECT_GE (blocks.load(), 100);
+    EXPECT_GE (restores.load(), 100);
+    EXPECT_EQ (nonFiniteBlocks.load(), 0);
+
+    // Everything settles: the parameters are valid, the knobs show them, and a save restores them.
+    BrinefluxAudioProcessor copy;
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    copy.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (parameterIds[i]);
+        const auto value = processor->parameters.getRawParameterValue (parameterIds[i])->load();
+        EXPECT_GE (value, 0.0f);
+        EXPECT_LE (value, 100.0f);
+        EXPECT_NEAR (value * 10.0f, std::round (value * 10.0f), 1.0e-3f) << value;
+        EXPECT_NEAR (sliders[i].getValue(), value, 1.0e-4);
+        EXPECT_EQ (copy.parameters.getRawParameterValue (parameterIds[i])->load(), value);
+    }
+
+    for (auto& attachment : attachments)
+        attachment.reset();
+}

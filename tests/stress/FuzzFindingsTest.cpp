@@ -1,0 +1,189 @@
+#include "FuzzChecks.h"
+
+#include <gtest/gtest.h>
+
+// The properties the fuzz targets check, run on their seed corpus and on the inputs that fuzzing
+// found to break them, so those stay fixed without a fuzzing build.
+namespace
+{
+std::vector<juce::File> seedsIn (const char* folder)
+{
+    const auto files = juce::File (BRINEFLUX_FUZZ_CORPUS).getChildFile (folder).findChildFiles (juce::File::findFiles, false);
+    std::vector<juce::File> seeds (files.begin(), files.end());
+    std::sort (seeds.begin(), seeds.end());
+    return seeds;
+}
+
+// A binary XML block around raw text bytes, as copyXmlToBinary lays it out.
+juce::MemoryBlock blockAround (const char* text, std::size_t length)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) length);
+    out.write (text, length);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock stateWithValue (const char* id, const char* value)
+{
+    juce::XmlElement xml ("PARAMS");
+    auto* child = xml.createNewChildElement ("PARAM");
+    child->setAttribute ("id", id);
+    child->setAttribute ("value", value);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+} // namespace
+
+TEST (FuzzFindings, TheSeedCorpusKeepsEveryProperty)
+{
+    const auto states = seedsIn ("state");
+    const auto texts = seedsIn ("text");
+    ASSERT_GE (states.size(), 5u);
+    ASSERT_GE (texts.size(), 5u);
+
+    for (const auto& seed : states)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (seed.loadFileAsData (bytes));
+        EXPECT_EQ (brineflux::fuzz::checkStateRestore (bytes.getData(), bytes.getSize()), "") << seed.getFileName();
+    }
+
+    BrinefluxAudioProcessor processor;
+    for (const auto& seed : texts)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (seed.loadFileAsData (bytes));
+        EXPECT_EQ (brineflux::fuzz::checkParameterText (processor, bytes.getData(), bytes.getSize()), "") << seed.getFileName();
+    }
+}
+
+TEST (FuzzFindings, TheChecksCatchWhatTheyAreFor)
+{
+    // A value outside the range or off the grid, as a broken restore would leave it.
+    EXPECT_EQ (brineflux::fuzz::checkParameterValue ("SPACE", 33.3f), "");
+    EXPECT_NE (brineflux::fuzz::checkParameterValue ("SPACE", 100.5f), "");
+    EXPECT_NE (brineflux::fuzz::checkParameterValue ("SPACE", -0.1f), "");
+    EXPECT_NE (brineflux::fuzz::checkParameterValue ("SPACE", 33.33f), "");
+    EXPECT_NE (brineflux::fuzz::checkParameterValue ("SPACE", std::nanf ("")), "");
+
+    // The excuses for the known faults are off in this build, and each recognises only its case.
+    EXPECT_FALSE (brineflux::fuzz::excuseKnownFaults);
+    EXPECT_TRUE (brineflux::fuzz::readsAsNan ("-NaN"));
+    EXPECT_FALSE (brineflux::fuzz::readsAsNan ("na n"));
+
+    const std::pair<const char*, bool> texts[] = {
+        {"<PARAMS/>", false},
+        {"<PARAMS/>\xc3\xa9", false},
+        {"<PARAMS/>\xc3", true},
+        {"<P\xff"
+         "ARAMS/>",
+         true},
+        {"<PARAMS/>\xf0\x9f\x98\x80", false},
+    };
+    for (const auto& [text, malformed] : texts)
+    {
+        const auto block = blockAround (text, std::strlen (text));
+        EXPECT_EQ (brineflux::fuzz::stateTextIsMalformedUtf8 (block.getData(), block.getSize()), malformed) << text;
+    }
+}
+
+TEST (FuzzFindings, FuzzedTextReachesTheParametersWellFormed)
+{
+    // Hosts hand text over as Unicode, so the text fuzzer turns malformed UTF-8 into Latin-1
+    // rather than into a JUCE string holding malformed bytes. JUCE's own check passes some of
+    // those, such as the first case, which fuzzing found: JUCE then reads it as "nAn".
+    const std::pair<const char*, bool> cases[] = {
+        {"\315#nA\361\256/\361n", false}, {"40.0", true},      {"caf\xc3\xa9", true},       {"\xf0\x9f\x98\x80", true}, {"\xc0\x80", false},
+        {"\xed\xa0\x80", false},          {"\xe2\x82", false}, {"\xf4\x90\x80\x80", false},
+    };
+    for (const auto& [bytes, wellFormed] : cases)
+    {
+        const auto* data = reinterpret_cast<const unsigned char*> (bytes);
+        EXPECT_EQ (brineflux::fuzz::isWellFormedUtf8 (data, std::strlen (bytes)), wellFormed) << bytes;
+        const auto text = brineflux::fuzz::textFrom (bytes, std::strlen (bytes));
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8())) << bytes;
+        EXPECT_FALSE (brineflux::fuzz::readsAsNan (text)) << bytes;
+    }
+}
+
+TEST (FuzzFindings, HugeExponentsReadAsSomeValueInRange)
+{
+    // Found by the parameter text fuzzer: JUCE's number parsing overflows an int on exponents this
+    // long (UBSan: signed integer overflow, suppressed as harmless in tests/support/ubsan.supp).
+    // Whatever number comes out, the parameters must still land in 0..100 on the grid, through
+    // text and through a saved state alike.
+    const char* texts[] = {"1e99999999993\b Y", "1e4294967297", "5e4294967297", "1e2147483648", "-1e4294967297", "1e-99999999999"};
+    BrinefluxAudioProcessor processor;
+    for (const auto* text : texts)
+    {
+        EXPECT_EQ (brineflux::fuzz::checkParameterText (processor, text, std::strlen (text)), "") << text;
+        const auto state = stateWithValue ("MELT", text);
+        EXPECT_EQ (brineflux::fuzz::checkStateRestore (state.getData(), state.getSize()), "") << text;
+    }
+}
+
+// Fuzzing found that the text "nan" (any case, with a sign or leading spaces, and anything after
+// it) reads as a NaN parameter value, where text that is not a number must read as 0: through
+// getValueForText every parameter returns NaN, and a saved value "nan" leaves the parameter NaN,
+// which the engine then ramps to. Enable once the processor reads such text as 0.
+TEST (FuzzFindings, DISABLED_TextThatSpellsNanReadsAsZero)
+{
+    BrinefluxAudioProcessor processor;
+    for (const auto* text : {"nan", "NaN", "-nan", "  nan %", "nan(0x1)"})
+    {
+        SCOPED_TRACE (text);
+        for (auto* id : brineflux::fuzz::parameterIds)
+            EXPECT_EQ (processor.parameters.getParameter (id)->getValueForText (text), 0.0f) << id;
+        EXPECT_EQ (brineflux::fuzz::checkParameterText (processor, text, std::strlen (text)), "");
+
+        const auto state = stateWithValue ("SPACE", text);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("SPACE")->load(), 0.0f);
+        EXPECT_EQ (brineflux::fuzz::checkStateRestore (state.getData(), state.getSize()), "");
+    }
+}
+
+// Fuzzing found that a saved state whose XML text is not well-formed UTF-8 can make JUCE's XML
+// reader step past the end of the text (AddressSanitizer: heap-buffer-overflow, in
+// XmlDocument::readQuotedString for a text cut inside a multi-byte character, and through
+// XmlDocument::skipNextWhiteSpace for stray 0xff bytes in the declaration). Hosts hand such blocks
+// over from damaged projects; the restore must ignore them safely. Enable once the processor
+// checks the text before parsing it. Only a sanitizer build shows the fault.
+TEST (FuzzFindings, DISABLED_AStateWithMalformedUtf8IsIgnoredSafely)
+{
+    const char* texts[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"SPACE\" value=\"12.3\xff",
+        "<PARAMS><PARAM id=\"GRIT\" value=\"1\"/><PARAM id=\"SPACE\" value=\"\xe2\x82",
+        "<PARAMS x=\"\xc3",
+        "<?xml version=\"1.0\" encoding=\"\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+        "UTF-8\"?> <PARAMS><PARAM id=\"\xc4RIFRI value=\"000\"/><PARAM id=\"GRIT\" value",
+    };
+    for (const auto* text : texts)
+    {
+        const auto block = blockAround (text, std::strlen (text));
+        BrinefluxAudioProcessor processor;
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("SPACE")->load(), 40.0f) << text;
+        EXPECT_EQ (brineflux::fuzz::checkStateRestore (block.getData(), block.getSize()), "") << text;
+    }
+}
+
+// Fuzzing found that a document in which an element carries the same attribute twice, which JUCE's
+// XML reader accepts, restores the first "value" of a parameter but saves the last one: here the
+// processor runs with Space at 12.3 and saves Space as 0.0. Saving must write the values in use.
+// Enable once the processor saves its parameters' values whatever the restored document held.
+TEST (FuzzFindings, DISABLED_ARestoredDocumentWithARepeatedAttributeSavesTheValuesInUse)
+{
+    const char* documents[] = {
+        "<PARAMS><PARAM id=\"SPACE\" value=\"12.3\" value=\"0.0\"/></PARAMS>",
+        "<PARAMS><PRAM id=\"SPACE\" value=\"12.30000RIFT\" value=\"0.0\"/><PARAM id=\"GRIT\" value=\"99.9\"/></PARAMS>",
+    };
+    for (const auto* document : documents)
+    {
+        const auto block = blockAround (document, std::strlen (document));
+        EXPECT_EQ (brineflux::fuzz::checkStateRestore (block.getData(), block.getSize()), "") << document;
+    }
+}
