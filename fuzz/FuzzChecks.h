@@ -17,9 +17,9 @@ namespace brineflux::fuzz
 {
 inline constexpr const char* parameterIds[]{"SPACE", "GRIT", "DRIFT", "MELT"};
 
-// Faults the processor has today. Each has a disabled test in tests/stress/FuzzFindingsTest.cpp,
-// to be enabled with its fix. The fuzz targets are built with this switch on, so that a bounded
-// fuzzing run looks past them for new faults; the test suite leaves it off.
+// Faults the processor had, each now fixed and tested in tests/stress/FuzzFindingsTest.cpp. The
+// switch lets a fuzz build look past one of them while it is being fixed; every build leaves it
+// off.
 //
 // 1. Text that JUCE reads as NaN ("nan" in any case, possibly signed) becomes a NaN parameter
 //    value instead of 0, whether typed in or saved as a value. Excused for such text.

@@ -25,14 +25,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrinefluxAudioProcessor::cre
     // Everything the four parameters share lives here, so they differ only in ID, name and default.
     auto makePercent = [] (const char* id, const char* name, float defaultValue)
     {
-        // Text reads as a number as JUCE reads it, except that text spelling a non-finite number
-        // ("nan", "inf") reads as 0 like any other text that is not a number: a NaN parameter
-        // would otherwise reach the engine.
+        // Text reads as a number as JUCE reads it (and is then clamped to the range), except that
+        // text spelling "nan" reads as 0 like any other text that is not a number: a NaN
+        // parameter would otherwise reach the engine.
         const auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
             [] (const juce::String& text)
             {
                 const auto value = text.getFloatValue();
-                return std::isfinite (value) ? value : 0.0f;
+                return std::isnan (value) ? 0.0f : value;
             });
 
         return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, brineflux::params::versionHint}, name,
@@ -259,10 +259,9 @@ void BrinefluxAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     auto state = juce::ValueTree::fromXml (*xml);
 
-    // A saved value that is not a finite number ("nan", "inf") reads as 0, like any other text
-    // that is not a number.
+    // A saved value that reads as NaN reads as 0, like any other text that is not a number.
     for (auto child : state)
-        if (const auto& value = child.getProperty ("value"); !value.isVoid() && !std::isfinite ((double) value))
+        if (const auto& value = child.getProperty ("value"); !value.isVoid() && std::isnan ((double) value))
             child.setProperty ("value", 0.0, nullptr);
 
     parameters.replaceState (state);

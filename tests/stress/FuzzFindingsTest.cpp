@@ -128,8 +128,8 @@ TEST (FuzzFindings, HugeExponentsReadAsSomeValueInRange)
 // Fuzzing found that the text "nan" (any case, with a sign or leading spaces, and anything after
 // it) reads as a NaN parameter value, where text that is not a number must read as 0: through
 // getValueForText every parameter returns NaN, and a saved value "nan" leaves the parameter NaN,
-// which the engine then ramps to. Enable once the processor reads such text as 0.
-TEST (FuzzFindings, DISABLED_TextThatSpellsNanReadsAsZero)
+// which the engine then ramps to. Such text now reads as 0.
+TEST (FuzzFindings, TextThatSpellsNanReadsAsZero)
 {
     BrinefluxAudioProcessor processor;
     for (const auto* text : {"nan", "NaN", "-nan", "  nan %", "nan(0x1)"})
@@ -150,9 +150,9 @@ TEST (FuzzFindings, DISABLED_TextThatSpellsNanReadsAsZero)
 // reader step past the end of the text (AddressSanitizer: heap-buffer-overflow, in
 // XmlDocument::readQuotedString for a text cut inside a multi-byte character, and through
 // XmlDocument::skipNextWhiteSpace for stray 0xff bytes in the declaration). Hosts hand such blocks
-// over from damaged projects; the restore must ignore them safely. Enable once the processor
-// checks the text before parsing it. Only a sanitizer build shows the fault.
-TEST (FuzzFindings, DISABLED_AStateWithMalformedUtf8IsIgnoredSafely)
+// over from damaged projects; the restore now checks the text first and ignores such blocks. Only
+// a sanitizer build shows the over-read itself.
+TEST (FuzzFindings, AStateWithMalformedUtf8IsIgnoredSafely)
 {
     const char* texts[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"SPACE\" value=\"12.3\xff",
@@ -173,9 +173,9 @@ TEST (FuzzFindings, DISABLED_AStateWithMalformedUtf8IsIgnoredSafely)
 
 // Fuzzing found that a document in which an element carries the same attribute twice, which JUCE's
 // XML reader accepts, restores the first "value" of a parameter but saves the last one: here the
-// processor runs with Space at 12.3 and saves Space as 0.0. Saving must write the values in use.
-// Enable once the processor saves its parameters' values whatever the restored document held.
-TEST (FuzzFindings, DISABLED_ARestoredDocumentWithARepeatedAttributeSavesTheValuesInUse)
+// processor ran with Space at 12.3 and saved Space as 0.0. Such a document is not well-formed XML,
+// so the restore now ignores it, and the values in use are what the next save writes.
+TEST (FuzzFindings, ARestoredDocumentWithARepeatedAttributeSavesTheValuesInUse)
 {
     const char* documents[] = {
         "<PARAMS><PARAM id=\"SPACE\" value=\"12.3\" value=\"0.0\"/></PARAMS>",
