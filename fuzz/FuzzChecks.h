@@ -116,7 +116,9 @@ inline bool stateTextIsMalformedUtf8 (const void* data, std::size_t size)
     for (std::size_t i = 0; i < end; ++i)
         if (text[i] == 0)
             end = i;
-    return !isWellFormedUtf8 (text, end);
+    // The processor's own test of the text, so that the check and the processor agree on which
+    // blocks are refused.
+    return !juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (text), (int) end);
 }
 
 // A parameter value as the processor holds it: 0 to 100 on the 0.1 grid.
@@ -158,7 +160,10 @@ inline std::string checkStateRestore (const void* data, std::size_t size)
     if (excuseKnownFaults && stateTextIsMalformedUtf8 (data, size))
         return {};
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    // JUCE's own XML reader must not see malformed UTF-8 (it reads past such a text), so the
+    // check parses only what the processor would; for the rest it expects the defaults to stay.
+    const auto malformed = stateTextIsMalformedUtf8 (data, size);
+    const auto xml = malformed ? nullptr : juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
     const auto excuseNan = excuseKnownFaults && xml != nullptr && anyAttributeReadsAsNan (*xml);
     const auto excuseRoundTrip = excuseKnownFaults && xml != nullptr && anyAttributeRepeated (*xml);
 
