@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "StateText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -60,44 +61,8 @@ inline bool anyAttributeReadsAsNan (const juce::XmlElement& element)
     return false;
 }
 
-// True for well-formed UTF-8: no stray continuation bytes, no truncated or overlong sequences, no
-// surrogates, nothing above U+10FFFF. (JUCE's own check lets some malformed text through.)
-inline bool isWellFormedUtf8 (const unsigned char* bytes, std::size_t size)
-{
-    for (std::size_t i = 0; i < size;)
-    {
-        const auto lead = bytes[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        std::size_t extra = 0;
-        std::uint32_t code = 0, smallest = 0;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            extra = 1, code = lead & 0x1fu, smallest = 0x80;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            extra = 2, code = lead & 0x0fu, smallest = 0x800;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            extra = 3, code = lead & 0x07u, smallest = 0x10000;
-        else
-            return false;
-
-        if (i + extra >= size)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-        {
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (bytes[i + k] & 0x3fu);
-        }
-        if (code < smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
+// The processor's own test of a state text (source/StateText.h).
+using brineflux::isWellFormedUtf8;
 
 // True when the XML text of a state block, as JUCE's reader gets it (after the 8-byte header, at
 // most the length the header gives, up to the first zero byte), is not well-formed UTF-8.
@@ -116,9 +81,7 @@ inline bool stateTextIsMalformedUtf8 (const void* data, std::size_t size)
     for (std::size_t i = 0; i < end; ++i)
         if (text[i] == 0)
             end = i;
-    // The processor's own test of the text, so that the check and the processor agree on which
-    // blocks are refused.
-    return !juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (text), (int) end);
+    return !isWellFormedUtf8 (text, end);
 }
 
 // A parameter value as the processor holds it: 0 to 100 on the 0.1 grid.

@@ -67,7 +67,7 @@ run_fuzz() {
         log="$here/build-fuzz/fuzz-$name.log"
         mkdir -p "$work" "$here/build-fuzz/artifacts"
         echo "fuzzing $name (log: $log)"
-        if ! "$here/build-fuzz/fuzz/brineflux_fuzz_$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+        if ! "$here/build-fuzz/fuzz/brineflux_fuzz_$name" -max_total_time="$fuzz_seconds" -seed=1 -rss_limit_mb=2048 -timeout=10 \
             -print_final_stats=1 -artifact_prefix="$here/build-fuzz/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1; then
             tail -n 80 "$log"
             echo "sanitizers: the $name fuzzer failed; the input is in $here/build-fuzz/artifacts/" >&2

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 #include "Parameters.h"
+#include "StateText.h"
 #include "dsp/ControlCurves.h"
 
 #include <algorithm>
@@ -226,7 +227,7 @@ bool hasWellFormedText (const void* data, int sizeInBytes)
         return true;
 
     const auto* end = std::find (text, text + available, '\0');
-    return juce::CharPointer_UTF8::isValidString (text, (int) (end - text));
+    return brineflux::isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), (std::size_t) (end - text));
 }
 
 // XML forbids an attribute twice on one element; JUCE's reader accepts it, and the restored

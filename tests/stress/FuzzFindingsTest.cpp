@@ -158,6 +158,9 @@ TEST (FuzzFindings, AStateWithMalformedUtf8IsIgnoredSafely)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"SPACE\" value=\"12.3\xff",
         "<PARAMS><PARAM id=\"GRIT\" value=\"1\"/><PARAM id=\"SPACE\" value=\"\xe2\x82",
         "<PARAMS x=\"\xc3",
+        // Lead bytes followed by bytes that are not continuation bytes, which JUCE's own UTF-8
+        // check accepts.
+        "<?xml ver\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2si\xecon=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM iARAMS>",
         "<?xml version=\"1.0\" encoding=\"\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
         "UTF-8\"?> <PARAMS><PARAM id=\"\xc4RIFRI value=\"000\"/><PARAM id=\"GRIT\" value",
     };
