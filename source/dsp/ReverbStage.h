@@ -45,7 +45,6 @@ public:
         reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
-
 private:
     juce::dsp::Reverb reverb;
 };
