@@ -213,7 +213,8 @@ void BrinefluxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 namespace
 {
 // The XML text of a binary state block must be well-formed UTF-8 before JUCE's XML reader sees
-// it: that reader can step past the end of a text cut inside a multi-byte character.
+// it (that reader can step past the end of a text cut inside a multi-byte character), and may
+// carry no processing instruction but its leading declaration.
 bool hasWellFormedText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -227,7 +228,14 @@ bool hasWellFormedText (const void* data, int sizeInBytes)
         return true;
 
     const auto* end = std::find (text, text + available, '\0');
-    return brineflux::isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), (std::size_t) (end - text));
+    if (!brineflux::isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), (std::size_t) (end - text)))
+        return false;
+
+    // JUCE's XML reader loops for ever on a processing instruction inside an element. A saved
+    // state holds one only as its declaration, at the very start.
+    const juce::String::CharPointerType::CharType marker[] = {'<', '?'};
+    const auto* second = std::search (text + 1, end, marker, marker + 2);
+    return second == end;
 }
 
 // XML forbids an attribute twice on one element; JUCE's reader accepts it, and the restored
