@@ -46,7 +46,8 @@ public:
     // Asymmetric tanh drive normalised by tanh of its gain (1 at D = 0, 9 at D = 1).
     static float drive (float x, float driveAmount) noexcept
     {
-        return drive (x, driveAmount, 1.0f + 8.0f * driveAmount, std::tanh (1.0f + 8.0f * driveAmount));
+        const auto gain = 1.0f + 8.0f * driveAmount;
+        return drive (x, driveAmount, gain, std::tanh (gain));
     }
 
     static float drive (float x, float driveAmount, float gain, float normaliser) noexcept
