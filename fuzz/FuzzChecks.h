@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "StateDocument.h"
 #include "StateText.h"
 
 #include <cmath>
@@ -18,71 +19,11 @@ namespace brineflux::fuzz
 {
 inline constexpr const char* parameterIds[]{"SPACE", "GRIT", "DRIFT", "MELT"};
 
-// Faults the processor had, each now fixed and tested in tests/stress/FuzzFindingsTest.cpp. The
-// switch lets a fuzz build look past one of them while it is being fixed; every build leaves it
-// off.
-//
-// 1. Text that JUCE reads as NaN ("nan" in any case, possibly signed) becomes a NaN parameter
-//    value instead of 0, whether typed in or saved as a value. Excused for such text.
-// 2. A saved state whose XML text is not well-formed UTF-8 can make JUCE's XML reader step over
-//    the end of the text and read past its buffer: JUCE skips as many bytes after a lead byte as
-//    the lead byte announces, without looking at them. Such a block is not restored.
-// 3. A document in which an element carries the same attribute twice (which JUCE's XML reader
-//    accepts) restores the first "value" but saves the last one, so the saved state no longer
-//    holds the values in use. The round trip is not checked for such documents.
-#ifndef BRINEFLUX_FUZZ_EXCUSE_KNOWN_FAULTS
-#define BRINEFLUX_FUZZ_EXCUSE_KNOWN_FAULTS 0
-#endif
-
-inline constexpr bool excuseKnownFaults = BRINEFLUX_FUZZ_EXCUSE_KNOWN_FAULTS != 0;
-
 inline bool readsAsNan (const juce::String& text) { return std::isnan (text.getFloatValue()); }
 
-inline bool anyAttributeRepeated (const juce::XmlElement& element)
-{
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        for (int k = i + 1; k < element.getNumAttributes(); ++k)
-            if (element.getAttributeName (i) == element.getAttributeName (k))
-                return true;
-    for (auto* child : element.getChildIterator())
-        if (anyAttributeRepeated (*child))
-            return true;
-    return false;
-}
-
-inline bool anyAttributeReadsAsNan (const juce::XmlElement& element)
-{
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (readsAsNan (element.getAttributeValue (i)))
-            return true;
-    for (auto* child : element.getChildIterator())
-        if (anyAttributeReadsAsNan (*child))
-            return true;
-    return false;
-}
-
-// The processor's own test of a state text (source/StateText.h).
+// The processor's own tests of state text (source/StateText.h, source/StateDocument.h).
+using brineflux::isSafeStateBlock;
 using brineflux::isWellFormedUtf8;
-
-// True when the XML text of a state block, as JUCE's reader gets it (after the 8-byte header, at
-// most the length the header gives, up to the first zero byte), is not well-formed UTF-8.
-inline bool stateTextIsMalformedUtf8 (const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    if (size <= 8 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356u)
-        return false;
-
-    const auto length = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length <= 0)
-        return false;
-
-    const auto* text = bytes + 8;
-    auto end = juce::jmin (size - 8, (std::size_t) length);
-    for (std::size_t i = 0; i < end; ++i)
-        if (text[i] == 0)
-            end = i;
-    return !isWellFormedUtf8 (text, end);
-}
 
 // A parameter value as the processor holds it: 0 to 100 on the 0.1 grid.
 inline std::string checkParameterValue (const char* id, float value)
@@ -94,13 +35,11 @@ inline std::string checkParameterValue (const char* id, float value)
     return {};
 }
 
-inline std::string checkParameters (BrinefluxAudioProcessor& p, bool excuseNan)
+inline std::string checkParameters (BrinefluxAudioProcessor& p)
 {
     for (auto* id : parameterIds)
     {
         const auto value = p.parameters.getRawParameterValue (id)->load();
-        if (excuseNan && std::isnan (value))
-            continue;
         if (auto problem = checkParameterValue (id, value); !problem.empty())
             return problem;
 
@@ -120,22 +59,19 @@ inline bool sameValue (float a, float b) { return a == b || (std::isnan (a) && s
 inline std::string checkStateRestore (const void* data, std::size_t size)
 {
     const auto sizeInBytes = (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max());
-    if (excuseKnownFaults && stateTextIsMalformedUtf8 (data, size))
-        return {};
 
-    // JUCE's own XML reader must not see malformed UTF-8 (it reads past such a text), so the
-    // check parses only what the processor would; for the rest it expects the defaults to stay.
-    const auto malformed = stateTextIsMalformedUtf8 (data, size);
-    const auto xml = malformed ? nullptr : juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    const auto excuseNan = excuseKnownFaults && xml != nullptr && anyAttributeReadsAsNan (*xml);
-    const auto excuseRoundTrip = excuseKnownFaults && xml != nullptr && anyAttributeRepeated (*xml);
+    // JUCE's own XML reader must not see a text the processor refuses to give it (it can read
+    // past, loop on or recurse without end through such texts), so the check parses only what
+    // the processor would; for the rest it expects the defaults to stay.
+    const auto xml =
+        isSafeStateBlock (data, (std::size_t) sizeInBytes) ? juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     BrinefluxAudioProcessor restored;
     juce::MemoryBlock defaultState;
     restored.getStateInformation (defaultState);
 
     restored.setStateInformation (data, sizeInBytes);
-    if (auto problem = checkParameters (restored, excuseNan); !problem.empty())
+    if (auto problem = checkParameters (restored); !problem.empty())
         return "after restoring the input: " + problem;
 
     juce::MemoryBlock saved;
@@ -148,9 +84,6 @@ inline std::string checkStateRestore (const void* data, std::size_t size)
     const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     if (savedXml == nullptr || !savedXml->hasTagName ("PARAMS"))
         return "the saved state is not a binary XML block with a PARAMS root";
-
-    if (excuseRoundTrip)
-        return {};
 
     BrinefluxAudioProcessor reloaded;
     for (auto* id : parameterIds)
@@ -192,15 +125,11 @@ inline juce::String textFrom (const void* data, std::size_t size)
 inline std::string checkParameterText (BrinefluxAudioProcessor& p, const void* data, std::size_t size)
 {
     const auto text = textFrom (data, size);
-    const auto excuseNan = excuseKnownFaults && readsAsNan (text);
 
     for (auto* id : parameterIds)
     {
         auto* parameter = p.parameters.getParameter (id);
         const auto normalised = parameter->getValueForText (text);
-        if (excuseNan && std::isnan (normalised))
-            continue;
-
         if (!(normalised >= 0.0f && normalised <= 1.0f))
             return std::string (id) + " reads the text as " + std::to_string (normalised) + ", outside 0..1";
         if (std::abs (normalised * 1000.0f - std::round (normalised * 1000.0f)) > 1.0e-2f)

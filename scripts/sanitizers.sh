@@ -4,14 +4,17 @@
 #
 #   asan  build-asan: AddressSanitizer and UBSan (gcc), the whole brineflux_tests suite
 #   tsan  build-tsan: ThreadSanitizer (gcc), the concurrency test and the stress tests
-#   fuzz  build-fuzz: libFuzzer with ASan and UBSan (clang), each fuzz target for a bounded time
+#   fuzz  build-fuzz: libFuzzer with ASan and UBSan (clang), each fuzz target for a fixed number
+#         of inputs from a fixed seed, so that every run, here or in CI, tries the same inputs
 #
 # Usage: scripts/sanitizers.sh [asan] [tsan] [fuzz]     (all three when none is named)
-# BRINEFLUX_FUZZ_SECONDS sets how long each fuzz target runs (default 60).
+# BRINEFLUX_FUZZ_RUNS_STATE and BRINEFLUX_FUZZ_RUNS_TEXT set how many inputs the state and the
+# parameter-text fuzzers try (defaults 20000 and 600000, about a minute each).
 # Any failure stops the script with a non-zero status.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-fuzz_seconds="${BRINEFLUX_FUZZ_SECONDS:-60}"
+state_runs="${BRINEFLUX_FUZZ_RUNS_STATE:-20000}"
+text_runs="${BRINEFLUX_FUZZ_RUNS_TEXT:-600000}"
 
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
@@ -51,23 +54,25 @@ run_tsan() {
 }
 
 run_fuzz() {
-    begin "libFuzzer + ASan + UBSan: state and parameter text, ${fuzz_seconds} s each (build-fuzz)"
+    begin "libFuzzer + ASan + UBSan: state (${state_runs} inputs) and parameter text (${text_runs} inputs) (build-fuzz)"
     command -v clang++ >/dev/null || { echo "sanitizers: clang++ not found (scripts/setup.sh installs it)" >&2; exit 1; }
     configure build-fuzz -DBRINEFLUX_BUILD_TESTS=OFF -DBRINEFLUX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build "$here/build-fuzz" --target brineflux_fuzz_state brineflux_fuzz_parameter_text
 
-    local name seeds work log
+    local name seeds runs work log
     for name in state parameter_text; do
         case "$name" in
-            state) seeds="$here/fuzz/corpus/state" ;;
-            parameter_text) seeds="$here/fuzz/corpus/text" ;;
+            state) seeds="$here/fuzz/corpus/state" runs="$state_runs" ;;
+            parameter_text) seeds="$here/fuzz/corpus/text" runs="$text_runs" ;;
         esac
-        # New inputs go to a scratch corpus inside the build folder; the seeds stay as they are.
+        # New inputs go to a scratch corpus inside the build folder, emptied first so that each
+        # run starts from the seeds alone, as in a fresh clone; the seeds stay as they are.
         work="$here/build-fuzz/corpus/$name"
         log="$here/build-fuzz/fuzz-$name.log"
+        rm -rf "$work"
         mkdir -p "$work" "$here/build-fuzz/artifacts"
         echo "fuzzing $name (log: $log)"
-        if ! "$here/build-fuzz/fuzz/brineflux_fuzz_$name" -max_total_time="$fuzz_seconds" -seed=1 -rss_limit_mb=2048 -timeout=10 \
+        if ! "$here/build-fuzz/fuzz/brineflux_fuzz_$name" -runs="$runs" -seed=1 -rss_limit_mb=2048 -timeout=10 \
             -print_final_stats=1 -artifact_prefix="$here/build-fuzz/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1; then
             tail -n 80 "$log"
             echo "sanitizers: the $name fuzzer failed; the input is in $here/build-fuzz/artifacts/" >&2

@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 #include "Parameters.h"
-#include "StateText.h"
+#include "StateDocument.h"
 #include "dsp/ControlCurves.h"
 
 #include <algorithm>
@@ -210,60 +210,16 @@ void BrinefluxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-namespace
-{
-// The XML text of a binary state block must be well-formed UTF-8 before JUCE's XML reader sees
-// it (that reader can step past the end of a text cut inside a multi-byte character), and may
-// carry no processing instruction but its leading declaration.
-bool hasWellFormedText (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magic = 0x21324356;
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return true; // not a binary XML block at all: the reader refuses it without reading text
-
-    const auto* text = static_cast<const char*> (data) + 8;
-    const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
-    const auto available = juce::jmin (length, sizeInBytes - 8);
-    if (available <= 0)
-        return true;
-
-    const auto* end = std::find (text, text + available, '\0');
-    if (!brineflux::isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), (std::size_t) (end - text)))
-        return false;
-
-    // JUCE's XML reader loops for ever on a processing instruction inside an element. A saved
-    // state holds one only as its declaration, at the very start.
-    const juce::String::CharPointerType::CharType marker[] = {'<', '?'};
-    const auto* second = std::search (text + 1, end, marker, marker + 2);
-    return second == end;
-}
-
-// XML forbids an attribute twice on one element; JUCE's reader accepts it, and the restored
-// parameters and the next save would then disagree about the value.
-bool hasRepeatedAttributes (const juce::XmlElement& element)
-{
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        for (int j = i + 1; j < element.getNumAttributes(); ++j)
-            if (element.getAttributeName (i) == element.getAttributeName (j))
-                return true;
-
-    for (const auto* child : element.getChildIterator())
-        if (hasRepeatedAttributes (*child))
-            return true;
-
-    return false;
-}
-} // namespace
-
 void BrinefluxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A block that is not ours (wrong magic, damaged text or XML, another plug-in's root tag) is
-    // ignored and the current parameters stay as they are.
-    if (!hasWellFormedText (data, sizeInBytes))
+    // A block that is not ours (wrong magic, damaged text or XML, a document JUCE's XML reader
+    // cannot take safely, another plug-in's root tag) is ignored and the current parameters stay
+    // as they are.
+    if (sizeInBytes < 0 || !brineflux::isSafeStateBlock (data, (std::size_t) sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName (parameters.state.getType()) || hasRepeatedAttributes (*xml))
+    if (xml == nullptr || !xml->hasTagName (parameters.state.getType()))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);

@@ -69,24 +69,29 @@ TEST (FuzzFindings, TheChecksCatchWhatTheyAreFor)
     EXPECT_NE (brineflux::fuzz::checkParameterValue ("SPACE", 33.33f), "");
     EXPECT_NE (brineflux::fuzz::checkParameterValue ("SPACE", std::nanf ("")), "");
 
-    // The excuses for the known faults are off in this build, and each recognises only its case.
-    EXPECT_FALSE (brineflux::fuzz::excuseKnownFaults);
     EXPECT_TRUE (brineflux::fuzz::readsAsNan ("-NaN"));
     EXPECT_FALSE (brineflux::fuzz::readsAsNan ("na n"));
 
+    // Which state texts the processor hands to JUCE's XML reader, and so which the check parses.
     const std::pair<const char*, bool> texts[] = {
-        {"<PARAMS/>", false},
+        {"<PARAMS/>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"SPACE\" value=\"1\"/></PARAMS>", true},
         {"<PARAMS/>\xc3\xa9", false},
-        {"<PARAMS/>\xc3", true},
+        {"<PARAMS a=\"\xc3\xa9\xf0\x9f\x98\x80\"/>", true},
+        {"<PARAMS a=\"\xc3\"/>", false},
         {"<P\xff"
          "ARAMS/>",
-         true},
-        {"<PARAMS/>\xf0\x9f\x98\x80", false},
+         false},
+        {"<PARAMS><PARAM id=\"SPACE\"></PARAMS>", false},
+        {"<PARAMS><!-- a comment --><![CDATA[text]]>&amp;&#65;</PARAMS>", true},
+        {"<PARAMS><?pi?></PARAMS>", false},
+        {"<!DOCTYPE PARAMS><PARAMS/>", false},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><PARAMS a=\"\xc3\xa9\"/>", true},
     };
-    for (const auto& [text, malformed] : texts)
+    for (const auto& [text, safe] : texts)
     {
         const auto block = blockAround (text, std::strlen (text));
-        EXPECT_EQ (brineflux::fuzz::stateTextIsMalformedUtf8 (block.getData(), block.getSize()), malformed) << text;
+        EXPECT_EQ (brineflux::fuzz::isSafeStateBlock (block.getData(), block.getSize()), safe) << text;
     }
 }
 
@@ -189,4 +194,53 @@ TEST (FuzzFindings, ARestoredDocumentWithARepeatedAttributeSavesTheValuesInUse)
         const auto block = blockAround (document, std::strlen (document));
         EXPECT_EQ (brineflux::fuzz::checkStateRestore (block.getData(), block.getSize()), "") << document;
     }
+}
+
+namespace
+{
+// An XML text nested `depth` elements deep, PARAMS outermost.
+std::string nested (int depth)
+{
+    std::string text = "<PARAMS>";
+    for (int i = 1; i < depth; ++i)
+        text += "<a>";
+    for (int i = 1; i < depth; ++i)
+        text += "</a>";
+    return text + "</PARAMS>";
+}
+} // namespace
+
+// Three texts on which JUCE's XML reader never returns or brings the host down; a damaged or
+// crafted project can hand any of them to the plug-in. The first, which fuzzing found, has a
+// processing instruction inside an element followed by text: the reader steps back to the
+// instruction and over it again for ever. The second declares an entity that names itself (the
+// reader expands it without end, until the stack overflows), the third nests elements deeper than
+// the stack of the restoring thread can follow. Such blocks are now ignored; documents up to 32
+// levels deep still restore.
+TEST (FuzzFindings, AStateJuceCannotReadSafelyIsIgnored)
+{
+    const std::string refused[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARA=\"DRIFT\" vva valu<?xml version=\"1.0\"?>AM id=\"SPACE\" "
+        "value=\"21.0\"/></PARAMS>",
+        "<PARAMS><PARAM id=\"SPACE\" value=\"90.0\"/><?x?>text</PARAMS>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <!DOCTYPE PARAMS [<!ENTITY a \"&xa;\">]><PARAMS><PARAM id=\"SPACE\" "
+        "value=\"&a;\"/></PARAMS>",
+        nested (brineflux::maxStateNesting + 1),
+        nested (100000),
+    };
+    for (const auto& text : refused)
+    {
+        const auto block = blockAround (text.c_str(), text.size());
+        BrinefluxAudioProcessor processor;
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("SPACE")->load(), 40.0f) << text.substr (0, 100);
+        EXPECT_EQ (brineflux::fuzz::checkStateRestore (block.getData(), block.getSize()), "") << text.substr (0, 100);
+    }
+
+    auto deepest = nested (brineflux::maxStateNesting);
+    deepest.insert (8, "<PARAM id=\"SPACE\" value=\"90.0\"/>");
+    const auto block = blockAround (deepest.c_str(), deepest.size());
+    BrinefluxAudioProcessor processor;
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("SPACE")->load(), 90.0f);
 }
