@@ -155,8 +155,8 @@ void BrinefluxAudioProcessor::fillControlLanes (int numSamples) noexcept
 float BrinefluxAudioProcessor::hostSamplesPerBeat() const
 {
     std::optional<double> bpm;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
             if (const auto hostBpm = position->getBpm())
                 bpm = *hostBpm;
 

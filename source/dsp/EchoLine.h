@@ -32,14 +32,14 @@ public:
     }
 
     // A block: dry[ch][i] in, the echoes out to echo[ch][i]. targets are this block's echo times
-    // in samples; space and drift are the control lanes.
-    void process (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* drift,
+    // in samples; space and driftLane are the control lanes.
+    void process (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* driftLane,
                   int numChannels, int numSamples) noexcept
     {
         if (numChannels == 2)
-            processChannels<2> (dry, echo, targets, space, drift, numSamples);
+            processChannels<2> (dry, echo, targets, space, driftLane, numSamples);
         else if (numChannels == 1)
-            processChannels<1> (dry, echo, targets, space, drift, numSamples);
+            processChannels<1> (dry, echo, targets, space, driftLane, numSamples);
     }
 
     // One sample of one or two echo channels: dry[ch] in, wet[ch] out.
@@ -80,7 +80,7 @@ public:
 
 private:
     template <int NumChannels>
-    void processChannels (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* drift,
+    void processChannels (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* driftLane,
                           int numSamples) noexcept
     {
         // The LFOs do not depend on the audio, so each chunk's modulation is computed in a tight
@@ -93,7 +93,7 @@ private:
             const auto length = juce::jmin (chunk, numSamples - start);
             for (int ch = 0; ch < NumChannels; ++ch)
                 for (int j = 0; j < length; ++j)
-                    modulation[ch][j] = this->drift.next (ch, lfoIncrementPerHz);
+                    modulation[ch][j] = drift.next (ch, lfoIncrementPerHz);
 
             for (int j = 0; j < length; ++j)
             {
@@ -104,7 +104,7 @@ private:
                     drySample[ch] = dry[ch][i];
                     m[ch] = modulation[ch][j];
                 }
-                step<NumChannels> (drySample, targets, m, space[i], drift[i], wet);
+                step<NumChannels> (drySample, targets, m, space[i], driftLane[i], wet);
                 for (int ch = 0; ch < NumChannels; ++ch)
                     echo[ch][i] = wet[ch];
             }
