@@ -55,7 +55,7 @@ inline bool sameValue (float a, float b) { return a == b || (std::isnan (a) && s
 // Restores the bytes into a fresh processor, then checks the parameters, and that the state the
 // processor saves next is one it accepts: restored into another instance whose knobs sit
 // elsewhere, it brings back exactly the same values. A block the processor cannot use (not JUCE's
-// binary XML, or another root tag) must leave the defaults alone.
+// binary XML, a text it refuses to parse, another root tag) must leave the defaults alone.
 inline std::string checkStateRestore (const void* data, std::size_t size)
 {
     const auto sizeInBytes = (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max());
