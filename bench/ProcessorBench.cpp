@@ -85,6 +85,42 @@ void reverbAlone (benchmark::State& state)
     reportAudioSeconds (state, s);
 }
 
+// The transcendental calls the chain makes at every sample whatever the knobs, on their own: per
+// channel three sines (the Drift LFOs) and two tanh (the echo feedback and the drive), on phases
+// and signal values like the chain's. With the reverb, this is a floor made of library calls whose
+// results the chain must reproduce bit for bit.
+void libmCalls (benchmark::State& state)
+{
+    const auto s = settingOf (state);
+    const auto source = noise (s.channels, 1 << 16);
+    const float increments[3]{0.19f * 6.2831855f / (float) s.rate, 4.9f * 6.2831855f / (float) s.rate, 7.3f * 6.2831855f / (float) s.rate};
+    float phases[2][3]{};
+    int position = 0;
+    for (auto _ : state)
+    {
+        auto sum = 0.0f;
+        for (int ch = 0; ch < s.channels; ++ch)
+        {
+            const auto* in = source.getReadPointer (ch, position);
+            for (int i = 0; i < s.block; ++i)
+            {
+                for (int lfo = 0; lfo < 3; ++lfo)
+                {
+                    auto& phase = phases[ch][lfo];
+                    phase += increments[lfo];
+                    if (phase >= 6.2831855f)
+                        phase -= 6.2831855f;
+                    sum += std::sin (phase);
+                }
+                sum += std::tanh (0.8f * in[i]) + std::tanh (4.6f * in[i]);
+            }
+        }
+        position = (position + s.block) % ((1 << 16) - s.block);
+        benchmark::DoNotOptimize (sum);
+    }
+    reportAudioSeconds (state, s);
+}
+
 void settings (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({"rate", "ch", "block"});
@@ -97,6 +133,7 @@ void settings (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (reverbAlone)->Apply (settings);
+BENCHMARK (libmCalls)->Apply (settings);
 BENCHMARK_CAPTURE (processor, defaults, false)->Apply (settings);
 BENCHMARK_CAPTURE (processor, all_full, true)->Apply (settings);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Turns brineflux_bench's JSON output into a table: CPU time per second of audio, realtime
-factor, and the ratio to JUCE's reverb alone on the same buffers, measured in the same run.
+factor, and the ratio to JUCE's reverb alone on the same buffers, measured in the same run; and
+the ratio that the reverb and the chain's per-sample libm calls reach together.
 With --benchmark_repetitions, the medians are used."""
 import json
 import sys
@@ -20,22 +21,27 @@ def main(path):
     if any(r.get("run_type") == "aggregate" for r in runs):
         runs = [r for r in runs if r.get("aggregate_name") == "median"]
 
-    floor, rows = {}, []
+    floor, calls, rows = {}, {}, []
     for r in runs:
         kind = r["run_name"].split("/")[0] if not r["run_name"].startswith("processor/") else r["run_name"].split("/")[1]
         key, t = per_audio_second(r)
         if kind == "reverbAlone":
             floor[key] = t
+        elif kind == "libmCalls":
+            calls[key] = t
         else:
             rows.append((kind, key, t))
 
-    print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone |")
-    print("|---|---|---|---|---|")
+    # The last column: what the reverb and the per-sample library calls cost together, the part of
+    # the chain that no rearrangement of its own arithmetic can remove.
+    print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone | reverb + libm calls, × reverb alone |")
+    print("|---|---|---|---|---|---|")
     rows.sort(key=lambda row: (row[0] != "defaults", row[1]))
+    nan = float("nan")
     for kind, key, t in rows:
-        ratio = t / floor[key] if floor.get(key) else float("nan")
-        print(f"| {kind} | {key[0]} / {key[1]} / {key[2]} | {t * 1e3:.2f} | {1.0 / t:.0f} | {ratio:.2f} |")
-
+        ratio = t / floor[key] if floor.get(key) else nan
+        least = (floor[key] + calls[key]) / floor[key] if floor.get(key) and key in calls else nan
+        print(f"| {kind} | {key[0]} / {key[1]} / {key[2]} | {t * 1e3:.2f} | {1.0 / t:.0f} | {ratio:.2f} | {least:.2f} |")
 
 if __name__ == "__main__":
     main(sys.argv[1])
