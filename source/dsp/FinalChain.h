@@ -127,13 +127,30 @@ private:
                 }
             }
 
+            // The stateful part in three passes: DC tracker, tone and the dynamics' envelopes; the
+            // dynamics' gains, whose logarithms need no state; then crusher, trim, low cut and mix.
+            float toned[NumChannels][chunk], gain[NumChannels][chunk];
+            for (int j = 0; j < length; ++j)
+                for (int ch = 0; ch < NumChannels; ++ch)
+                {
+                    toned[ch][j] = toneStep (ch, blended[ch][j], driven[ch][j], amountsAt[j].drive);
+                    gain[ch][j] = dynamics.follow (ch, toned[ch][j], amountsAt[j].drive);
+                }
+
+            for (int j = 0; j < length; ++j)
+            {
+                const auto drive = amountsAt[j].drive;
+                for (int ch = 0; ch < NumChannels; ++ch)
+                    gain[ch][j] = drive <= 0.0001f ? 1.0f : dynamics.gainFor (gain[ch][j], drive);
+            }
+
             for (int j = 0; j < length; ++j)
             {
                 const auto i = start + j;
                 float result[NumChannels];
                 for (int ch = 0; ch < NumChannels; ++ch)
                 {
-                    const auto wet = afterDrive (ch, blended[ch][j], driven[ch][j], amountsAt[j]);
+                    const auto wet = finish (ch, toned[ch][j] * gain[ch][j], amountsAt[j]);
                     result[ch] = in.dry[ch][i] * in.dryMix[i] + (wet * in.duckGain[i]) * in.wetMix[i];
                 }
                 for (int ch = 0; ch < NumChannels; ++ch)
@@ -158,15 +175,24 @@ private:
     // From the driven signal s of the blend x to the filtered wet signal of channel ch.
     float afterDrive (int ch, float x, float s, GritAmounts a) noexcept
     {
+        return finish (ch, dynamics.process (ch, toneStep (ch, x, s, a.drive), a.drive), a);
+    }
+
+    // DC tracker, the Grit crossfade from the blend x to the driven signal s without its DC, and
+    // the tone low-pass.
+    float toneStep (int ch, float x, float s, float drive) noexcept
+    {
         dcBlockState[ch] = dcBlockState[ch] + (s - dcBlockState[ch]) * dcBlockCoefficient;
-        const auto m = x + a.drive * ((s - dcBlockState[ch]) - x);
+        const auto m = x + drive * ((s - dcBlockState[ch]) - x);
 
         toneState[ch] = toneState[ch] + (m - toneState[ch]) * toneCoefficient;
-        auto t = toneState[ch];
+        return toneState[ch];
+    }
 
-        t = dynamics.process (ch, t, a.drive);
+    // Crusher, trim and low cut of the dynamics' output t.
+    float finish (int ch, float t, GritAmounts a) noexcept
+    {
         t = crusher.process (ch, t, a.crush);
-
         const auto u = t * ((a.drive * (-0.16f) + 1.0f) + a.crush * (-0.1f));
         return lowCutFilter.processSample (ch, u);
     }

@@ -37,16 +37,32 @@ public:
         if (drive <= 0.0001f)
             return t;
 
+        return t * gainFor (follow (ch, t, drive), drive);
+    }
+
+    // The two halves of process, for a caller that runs the envelopes over a stretch of samples
+    // first and computes the gains, with their logarithms, in a pass of their own. follow
+    // advances channel ch's envelope by the sample t (only while the drive is on) and returns it.
+    float follow (int ch, float t, float drive) noexcept
+    {
+        if (drive <= 0.0001f)
+            return levelEnvelope[ch];
+
         const auto a = std::abs (t);
         const auto k = a > levelEnvelope[ch] ? levelAttackCoefficient : levelReleaseCoefficient;
         levelEnvelope[ch] = k * levelEnvelope[ch] + (1.0f - k) * a;
+        return levelEnvelope[ch];
+    }
 
+    // The gain for an envelope value while the drive is on; 1 where no reduction applies, and
+    // t * 1 is t exactly.
+    float gainFor (float e, float drive) noexcept
+    {
         // Clearly below -24 dBFS no reduction applies; clearly above -12 dBFS it is capped at
         // 6 dB. The margins are far wider than the logarithm's rounding, so both shortcuts give
         // exactly what the full computation would.
-        const auto e = levelEnvelope[ch];
         if (e < 0.063f)
-            return t;
+            return 1.0f;
 
         if (e >= 0.2515f)
         {
@@ -55,15 +71,15 @@ public:
                 cappedDrive = drive;
                 cappedGain = juce::Decibels::decibelsToGain (-6.0f * drive);
             }
-            return t * cappedGain;
+            return cappedGain;
         }
 
         const auto over = juce::Decibels::gainToDecibels (e) + 24.0f;
         if (over <= 0.0f)
-            return t;
+            return 1.0f;
 
         const auto reduction = juce::jmin (0.5f * over, 6.0f);
-        return t * juce::Decibels::decibelsToGain (-reduction * drive);
+        return juce::Decibels::decibelsToGain (-reduction * drive);
     }
 
     float envelope (int ch) const noexcept { return levelEnvelope[ch]; }

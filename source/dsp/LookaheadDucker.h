@@ -54,9 +54,14 @@ public:
             const auto level = std::abs (sum / channelCount);
             const auto a = level > envelope ? duckAttackCoefficient : duckReleaseCoefficient;
             envelope = a * envelope + (1.0f - a) * level;
-            gain[i] = gainFor (envelope, melt[i]);
+            gain[i] = envelope;
         }
         duckEnvelope = envelope;
+
+        // The gains, with their logarithms, in a pass of their own: the envelope loop above then
+        // carries no library calls.
+        for (int i = 0; i < numSamples; ++i)
+            gain[i] = gainFor (gain[i], melt[i]);
 
         // ...then the same samples go through the lookahead, in place.
         juce::dsp::AudioBlock<float> block (dry, (size_t) numChannels, (size_t) numSamples);
