@@ -163,7 +163,7 @@ private:
     // only when the lane moves.
     void updateGrit (float grit) noexcept
     {
-        if (grit == cachedGrit)
+        if (juce::exactlyEqual (grit, cachedGrit))
             return;
 
         cachedGrit = grit;

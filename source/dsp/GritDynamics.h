@@ -66,7 +66,7 @@ public:
 
         if (e >= 0.2515f)
         {
-            if (drive != cappedDrive)
+            if (!juce::exactlyEqual (drive, cappedDrive))
             {
                 cappedDrive = drive;
                 cappedGain = juce::Decibels::decibelsToGain (-6.0f * drive);
