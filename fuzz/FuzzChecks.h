@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "StateDocument.h"
-#include "StateText.h"
+#include "WellFormedUtf8.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,9 +21,8 @@ inline constexpr const char* parameterIds[]{"SPACE", "GRIT", "DRIFT", "MELT"};
 
 inline bool readsAsNan (const juce::String& text) { return std::isnan (text.getFloatValue()); }
 
-// The processor's own tests of state text (source/StateText.h, source/StateDocument.h).
+// The processor's own test of a state text (source/StateDocument.h).
 using brineflux::isSafeStateBlock;
-using brineflux::isWellFormedUtf8;
 
 // A parameter value as the processor holds it: 0 to 100 on the 0.1 grid.
 inline std::string checkParameterValue (const char* id, float value)

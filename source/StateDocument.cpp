@@ -1,12 +1,11 @@
 #include "StateDocument.h"
 
-#include "StateText.h"
+#include <juce_core/juce_core.h>
 
 #include <expat.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace brineflux
@@ -41,19 +40,16 @@ void XMLCALL documentType (void* userData, const XML_Char*, const XML_Char*, con
 {
     static_cast<Reading*> (userData)->refuse();
 }
-
-std::uint32_t littleEndian32 (const unsigned char* bytes)
-{
-    return (std::uint32_t) bytes[0] | ((std::uint32_t) bytes[1] << 8) | ((std::uint32_t) bytes[2] << 16) | ((std::uint32_t) bytes[3] << 24);
-}
 } // namespace
 
 bool isSafeStateDocument (const char* text, std::size_t size)
 {
-    if (size > (std::size_t) std::numeric_limits<int>::max() || !isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), size))
+    if (size > (std::size_t) std::numeric_limits<int>::max())
         return false;
 
-    // UTF-8 is what JUCE reads, so the document's own encoding declaration is overridden.
+    // UTF-8 is what JUCE reads, so the document's own encoding declaration is overridden; expat
+    // then refuses any byte sequence that is not well-formed UTF-8 (stray, truncated or overlong
+    // sequences, surrogates), on which JUCE's reader can step past the end of the text.
     const auto parser = XML_ParserCreate ("UTF-8");
     if (parser == nullptr)
         return false;
@@ -73,10 +69,10 @@ bool isSafeStateBlock (const void* data, std::size_t size)
 {
     constexpr std::uint32_t binaryXmlMagic = 0x21324356;
     const auto* bytes = static_cast<const unsigned char*> (data);
-    if (bytes == nullptr || size <= 8 || littleEndian32 (bytes) != binaryXmlMagic)
+    if (bytes == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
         return true;
 
-    const auto length = (std::int32_t) littleEndian32 (bytes + 4);
+    const auto length = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (length <= 0)
         return true;
 

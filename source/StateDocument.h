@@ -11,7 +11,8 @@ namespace brineflux
 inline constexpr int maxStateNesting = 32;
 
 // Whether JUCE's XML reader may be given this XML text of a saved state. It must be well-formed
-// XML, read as UTF-8 whatever its declaration says, with
+// XML, read as UTF-8 whatever its declaration says (which makes malformed UTF-8, on which JUCE's
+// reader can read past the end of the text, not well-formed), with
 // - no document type declaration: JUCE expands the entities one declares without a limit on
 //   recursion, and one that names itself overflows the stack;
 // - no processing instruction after the XML declaration: JUCE's reader loops for ever on one

@@ -129,20 +129,17 @@ private:
 
             // The stateful part in three passes: DC tracker, tone and the dynamics' envelopes; the
             // dynamics' gains, whose logarithms need no state; then crusher, trim, low cut and mix.
-            float toned[NumChannels][chunk], gain[NumChannels][chunk];
+            float toned[NumChannels][chunk], envelope[NumChannels][chunk], gain[NumChannels][chunk];
             for (int j = 0; j < length; ++j)
                 for (int ch = 0; ch < NumChannels; ++ch)
                 {
                     toned[ch][j] = toneStep (ch, blended[ch][j], driven[ch][j], amountsAt[j].drive);
-                    gain[ch][j] = dynamics.follow (ch, toned[ch][j], amountsAt[j].drive);
+                    envelope[ch][j] = dynamics.follow (ch, toned[ch][j], amountsAt[j].drive);
                 }
 
             for (int j = 0; j < length; ++j)
-            {
-                const auto drive = amountsAt[j].drive;
                 for (int ch = 0; ch < NumChannels; ++ch)
-                    gain[ch][j] = drive <= 0.0001f ? 1.0f : dynamics.gainFor (gain[ch][j], drive);
-            }
+                    gain[ch][j] = dynamics.gainFor (envelope[ch][j], amountsAt[j].drive);
 
             for (int j = 0; j < length; ++j)
             {

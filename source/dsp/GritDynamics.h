@@ -32,20 +32,14 @@ public:
         levelEnvelope[1] = 0.0f;
     }
 
-    float process (int ch, float t, float drive) noexcept
-    {
-        if (drive <= 0.0001f)
-            return t;
-
-        return t * gainFor (follow (ch, t, drive), drive);
-    }
+    float process (int ch, float t, float drive) noexcept { return t * gainFor (follow (ch, t, drive), drive); }
 
     // The two halves of process, for a caller that runs the envelopes over a stretch of samples
     // first and computes the gains, with their logarithms, in a pass of their own. follow
     // advances channel ch's envelope by the sample t (only while the drive is on) and returns it.
     float follow (int ch, float t, float drive) noexcept
     {
-        if (drive <= 0.0001f)
+        if (!isOn (drive))
             return levelEnvelope[ch];
 
         const auto a = std::abs (t);
@@ -54,10 +48,13 @@ public:
         return levelEnvelope[ch];
     }
 
-    // The gain for an envelope value while the drive is on; 1 where no reduction applies, and
+    // The gain for an envelope value: 1 while the drive is off or where no reduction applies, and
     // t * 1 is t exactly.
     float gainFor (float e, float drive) noexcept
     {
+        if (!isOn (drive))
+            return 1.0f;
+
         // Clearly below -24 dBFS no reduction applies; clearly above -12 dBFS it is capped at
         // 6 dB. The margins are far wider than the logarithm's rounding, so both shortcuts give
         // exactly what the full computation would.
@@ -85,6 +82,8 @@ public:
     float envelope (int ch) const noexcept { return levelEnvelope[ch]; }
 
 private:
+    static bool isOn (float drive) noexcept { return drive > 0.0001f; }
+
     float levelAttackCoefficient = 0.99f;
     float levelReleaseCoefficient = 0.9999f;
     float levelEnvelope[2]{0.0f, 0.0f};

@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace brineflux
+namespace brineflux::fuzz
 {
 // True for well-formed UTF-8: no stray continuation bytes, no truncated or overlong sequences, no
-// surrogates, nothing above U+10FFFF. JUCE's own check lets some malformed text through, and
-// JUCE's XML reader can read past the end of such a text, so a saved state is checked with this.
+// surrogates, nothing above U+10FFFF. JUCE's own check (CharPointer_UTF8::isValidString) lets
+// some malformed text through, so the text fuzzer decides with this which bytes a host could
+// have handed over as UTF-8.
 inline bool isWellFormedUtf8 (const unsigned char* bytes, std::size_t size)
 {
     for (std::size_t i = 0; i < size;)
@@ -44,4 +45,4 @@ inline bool isWellFormedUtf8 (const unsigned char* bytes, std::size_t size)
     }
     return true;
 }
-} // namespace brineflux
+} // namespace brineflux::fuzz
