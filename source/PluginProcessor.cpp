@@ -82,15 +82,8 @@ void BrinefluxAudioProcessor::releaseResources() {}
 void BrinefluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto totalIn = getTotalNumInputChannels();
-    const auto totalOut = getTotalNumOutputChannels();
     const auto n = buffer.getNumSamples();
-    const auto numChannels = juce::jmax (0, juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, totalOut)));
-
-    // Output channels that no input feeds start silent.
-    for (auto channel = totalIn; channel < juce::jmin (totalOut, buffer.getNumChannels()); ++channel)
-        buffer.clear (channel, 0, n);
-
+    const auto numChannels = clearUnfedOutputsAndCountChannels (buffer);
     if (n <= 0 || numChannels <= 0)
         return;
 
@@ -114,6 +107,31 @@ void BrinefluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     runLookaheadAndEcho (buffer, numChannels, n, hostSamplesPerBeat());
     reverbStage.process (reverbBuffer, echoBuffer, dryBuffer, numChannels, n);
     runFinalChain (buffer, numChannels, n);
+}
+
+// The host's bypass: the input, delayed by the reported latency, and nothing of the engine runs.
+// Without the delay, a host that compensates the latency would play a bypassed track early.
+void BrinefluxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto n = buffer.getNumSamples();
+    const auto numChannels = clearUnfedOutputsAndCountChannels (buffer);
+    if (n <= 0 || numChannels <= 0)
+        return;
+
+    ducker.processBypassed (buffer.getArrayOfWritePointers(), numChannels, n);
+}
+
+// Clears the output channels that no input feeds, which start every block silent, and returns how
+// many channels the block processes: at most two.
+int BrinefluxAudioProcessor::clearUnfedOutputsAndCountChannels (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    const auto totalIn = getTotalNumInputChannels();
+    const auto totalOut = getTotalNumOutputChannels();
+    for (auto channel = totalIn; channel < juce::jmin (totalOut, buffer.getNumChannels()); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    return juce::jmax (0, juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, totalOut)));
 }
 
 void BrinefluxAudioProcessor::fillControlLanes (int numSamples) noexcept

@@ -20,6 +20,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -82,6 +84,7 @@ private:
     double currentSampleRate = 44100.0;
     int lookaheadSamples = 0;
 
+    int clearUnfedOutputsAndCountChannels (juce::AudioBuffer<float>&) const noexcept;
     void fillControlLanes (int numSamples) noexcept;
     float hostSamplesPerBeat() const;
     void runLookaheadAndEcho (const juce::AudioBuffer<float>& input, int numChannels, int numSamples, float samplesPerBeat) noexcept;

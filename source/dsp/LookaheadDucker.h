@@ -68,6 +68,22 @@ public:
         lookaheadDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
+    // While the plug-in is bypassed: the input goes through the lookahead alone, in place, so the
+    // bypassed signal keeps the latency that the host compensates. The delay keeps holding the
+    // latest input, so when the engine takes over again its dry path carries on from exactly
+    // where the bypassed output stopped: no input is repeated or dropped at either switch. The
+    // envelope stays as it is, like the rest of the engine. Non-finite samples count as silence
+    // here too, or they would reach the echo memory once the engine runs again.
+    void processBypassed (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                channels[ch][i] = finiteOrSilence (channels[ch][i]);
+
+        juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
+        lookaheadDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
     // The gain computer: envelope (linear amplitude) and Melt (0..1) to a linear gain.
     static float gainFor (float envelope, float melt) noexcept
     {

@@ -387,6 +387,33 @@ tresult HostedPlugin::sendParameterChanges (std::initializer_list<std::pair<Vst:
     return result;
 }
 
+tresult HostedPlugin::processStereo (std::vector<float> (&channels)[2], ParameterChanges* changes)
+{
+    const auto numSamples = (int32) channels[0].size();
+    std::vector<float> output[2]{std::vector<float> (channels[0].size()), std::vector<float> (channels[1].size())};
+    float* inputPointers[2]{channels[0].data(), channels[1].data()};
+    float* outputPointers[2]{output[0].data(), output[1].data()};
+
+    Vst::AudioBusBuffers inputBus{}, outputBus{};
+    inputBus.numChannels = outputBus.numChannels = 2;
+    inputBus.channelBuffers32 = inputPointers;
+    outputBus.channelBuffers32 = outputPointers;
+
+    Vst::ProcessData data{};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    data.inputParameterChanges = changes;
+
+    const auto result = processorPtr->process (data);
+    channels[0] = std::move (output[0]);
+    channels[1] = std::move (output[1]);
+    return result;
+}
+
 bool HostedPlugin::saveComponentState (MemoryStream& destination)
 {
     const auto result = componentPtr->getState (&destination);

@@ -165,6 +165,11 @@ public:
     // processing, one process call without audio that carries only the changes, stop, deactivate.
     Steinberg::tresult sendParameterChanges (std::initializer_list<std::pair<Steinberg::Vst::ParamID, double>> changes);
 
+    // One process call over stereo audio, in place: channels holds the input and receives the
+    // output. The changes, if any, arrive at the block's first sample. Processing must be on
+    // (activate, then processor().setProcessing (true)).
+    Steinberg::tresult processStereo (std::vector<float> (&channels)[2], ParameterChanges* changes);
+
     // getState of the component into a fresh stream.
     bool saveComponentState (MemoryStream& destination);
 

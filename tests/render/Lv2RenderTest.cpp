@@ -37,6 +37,12 @@ TEST (Lv2Bundle, LilvFindsThePlugInWithItsPorts)
     EXPECT_TRUE (info.output.contains ("BRINEFLUX")) << info.output;
     for (const auto* port : {"audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2"})
         EXPECT_TRUE (info.output.contains (port)) << port << "\n" << info.output;
+
+    // The maker has a name but no e-mail or website: nothing may stand in for them (an empty link
+    // would make the bundle's own dsp.ttl the author's address).
+    EXPECT_TRUE (info.output.contains ("\tAuthor:            Varno\n")) << info.output;
+    EXPECT_FALSE (info.output.contains ("Author Email")) << info.output;
+    EXPECT_FALSE (info.output.contains ("Author Homepage")) << info.output;
 }
 
 class Lv2RenderTest : public testing::Test

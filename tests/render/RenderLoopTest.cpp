@@ -379,8 +379,8 @@ TEST_F (RenderRunTest, FailureMidRenderKeepsTheExistingOutput)
         return probe;
     };
 
-    std::ostringstream out, progress;
-    EXPECT_THROW (run (options, failingPlugin, {out, progress, false}), RenderError);
+    std::ostringstream out, progress, warnings;
+    EXPECT_THROW (run (options, failingPlugin, {out, progress, warnings, false}), RenderError);
 
     EXPECT_EQ (output.loadFileAsString(), "the previous render");
     EXPECT_EQ (scratch.contents().size(), before);
@@ -397,8 +397,8 @@ TEST_F (RenderRunTest, ReplacesAnExistingOutputWhenDone)
     options.quiet = true;
     const PluginFactory brineflux = [] (const juce::File&, double, int) { return std::make_unique<BrinefluxAudioProcessor>(); };
 
-    std::ostringstream out, progress;
-    run (options, brineflux, {out, progress, false});
+    std::ostringstream out, progress, warnings;
+    run (options, brineflux, {out, progress, warnings, false});
 
     const auto written = readAudioFile (output);
     ASSERT_TRUE (written.has_value());

@@ -169,6 +169,61 @@ TEST_F (RenderToolTest, LatencyCompensationMovesTheOutputByTheReportedLatency)
             ASSERT_EQ (compensated->audio.getSample (channel, i), plain->audio.getSample (channel, i + latency)) << "frame " << i;
 }
 
+// A file cut off after its header was written (a recording that stopped, a copy that did not
+// finish) promises more audio than it holds. The render takes only the samples that are there,
+// says so, and reports the real length: the missing part is never rendered as if it were silence.
+TEST_F (RenderToolTest, CutShortInputRendersOnlyTheSamplesItHolds)
+{
+    constexpr double rate = 44100.0;
+    const auto realFrames = 441; // 10 ms
+    const auto whole = makeTestSignal (2, 4 * (int) rate, rate);
+    juce::AudioBuffer<float> start (2, realFrames);
+    for (int channel = 0; channel < 2; ++channel)
+        start.copyFrom (channel, 0, whole, channel, 0, realFrames);
+
+    for (const auto* name : {"cut.wav", "cut.aiff"})
+    {
+        SCOPED_TRACE (name);
+        const juce::String extension = juce::File (name).getFileExtension();
+
+        // The same header as a file of 4 s, cut to the length of a file of 10 ms.
+        writeAudioFile (scratch.file ("whole" + extension), whole, rate, 24);
+        writeAudioFile (scratch.file ("short" + extension), start, rate, 24);
+        const auto cutLength = scratch.file ("short" + extension).getSize();
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (scratch.file ("whole" + extension).loadFileAsData (bytes));
+        bytes.setSize ((size_t) cutLength);
+        ASSERT_TRUE (scratch.file (name).replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto cut = runRenderTool ({path (name), "--float", "-o", path ("cut-out.wav")});
+        const auto reference = runRenderTool ({path ("short" + extension), "--float", "-o", path ("short-out.wav")});
+        ASSERT_EQ (cut.exitCode, 0) << cut.output;
+        ASSERT_EQ (reference.exitCode, 0) << reference.output;
+
+        EXPECT_TRUE (
+            cut.output.contains ("brineflux-render: warning: " + path (name) +
+                                 " is cut short: its header promises 4.00 s (176400 frames) but the file holds 0.01 s (441 frames)"))
+            << cut.output;
+        EXPECT_TRUE (cut.output.contains ("stereo, 44100 Hz, 0.01 s (cut short: the header promises 4.00 s)")) << cut.output;
+        EXPECT_FALSE (reference.output.contains ("warning")) << reference.output;
+
+        const auto rendered = readAudioFile (scratch.file ("cut-out.wav"));
+        const auto expected = readAudioFile (scratch.file ("short-out.wav"));
+        ASSERT_TRUE (rendered.has_value() && expected.has_value());
+        ASSERT_EQ (rendered->audio.getNumSamples(), realFrames + tailOfTheProcessorAt (rate));
+        ASSERT_EQ (expected->audio.getNumSamples(), rendered->audio.getNumSamples());
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < rendered->audio.getNumSamples(); ++i)
+                ASSERT_EQ (rendered->audio.getSample (channel, i), expected->audio.getSample (channel, i)) << "frame " << i;
+
+        // Quiet still warns.
+        const auto quiet = runRenderTool ({path (name), "--quiet", "-o", path ("cut-out.wav")});
+        EXPECT_EQ (quiet.exitCode, 0);
+        EXPECT_EQ (linesOf (quiet.output).size(), 1) << quiet.output;
+        EXPECT_TRUE (quiet.output.contains ("is cut short")) << quiet.output;
+    }
+}
+
 // A state saved after one render brings the same knobs, and so the same output, to the next; knobs
 // given on the command line override the state.
 TEST_F (RenderToolTest, SavedStateCarriesTheKnobsToTheNextRender)
@@ -333,6 +388,18 @@ INSTANTIATE_TEST_SUITE_P (
                   {"@notes.wav"},
                   1,
                   "not a WAV or AIFF file"},
+        ErrorCase{"HeaderWithoutSamples",
+                  [] (const auto& s)
+                  {
+                      writeSilence (s, "empty-data.wav", 2, 4410);
+                      juce::MemoryBlock bytes;
+                      s.file ("empty-data.wav").loadFileAsData (bytes);
+                      bytes.setSize (bytes.getSize() - 4410 * 2 * 3);
+                      s.file ("empty-data.wav").replaceWithData (bytes.getData(), bytes.getSize());
+                  },
+                  {"@empty-data.wav"},
+                  1,
+                  "holds no audio: its header promises 0.10 s but the file ends before the first sample"},
         ErrorCase{"UnsupportedFormat",
                   [] (const auto& s) { writeText (s, "song.flac", "fLaC\x01\x02\x03\x04"); },
                   {"@song.flac"},

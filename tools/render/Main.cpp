@@ -19,6 +19,14 @@ std::unique_ptr<juce::AudioProcessor> loadPlugin (const juce::File& bundle, doub
 
     return instance;
 }
+// The bundle to load without --plugin: the VST3 module installed with this executable
+// (<prefix>/lib/vst3 beside <prefix>/bin), or else the one that this build made.
+juce::File defaultPlugin()
+{
+    const auto prefix = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+    const auto installed = prefix.getChildFile ("lib/vst3/Brineflux.vst3");
+    return installed.isDirectory() ? installed : juce::File (BRINEFLUX_RENDER_DEFAULT_PLUGIN);
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -31,23 +39,23 @@ int main (int argc, char* argv[])
     app.addCommand ({"--help|-h", "--help", "Shows how to use brineflux-render", {}, [] (const juce::ArgumentList&) {
                          std::cout << brineflux::render::usageText();
                      }});
-    app.addDefaultCommand ({"",
-                            "[options] [INPUT]",
-                            "Renders INPUT, or the built-in demo",
-                            {},
-                            [] (const juce::ArgumentList& arguments)
-                            {
-                                try
-                                {
-                                    const auto options =
-                                        brineflux::render::parseArguments (arguments, juce::File (BRINEFLUX_RENDER_DEFAULT_PLUGIN));
-                                    brineflux::render::run (options, loadPlugin, {std::cout, std::cerr, isatty (STDERR_FILENO) == 1});
-                                }
-                                catch (const brineflux::render::RenderError& error)
-                                {
-                                    juce::ConsoleApplication::fail ("brineflux-render: " + juce::String (error.what()), error.exitCode);
-                                }
-                            }});
+    app.addDefaultCommand (
+        {"",
+         "[options] [INPUT]",
+         "Renders INPUT, or the built-in demo",
+         {},
+         [] (const juce::ArgumentList& arguments)
+         {
+             try
+             {
+                 const auto options = brineflux::render::parseArguments (arguments, defaultPlugin());
+                 brineflux::render::run (options, loadPlugin, {std::cout, std::cerr, std::cerr, isatty (STDERR_FILENO) == 1});
+             }
+             catch (const brineflux::render::RenderError& error)
+             {
+                 juce::ConsoleApplication::fail ("brineflux-render: " + juce::String (error.what()), error.exitCode);
+             }
+         }});
 
     return app.findAndRunCommand (argc, argv);
 }

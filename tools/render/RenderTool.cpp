@@ -136,6 +136,30 @@ void checkWritable (const juce::File& file, const char* what)
         throw RenderError ("cannot write " + file.getFullPathName() + ": the folder is not writable");
 }
 
+// A file stream that remembers where the latest read began. Asked for the first frame, an audio
+// file reader reads from where the sample data starts, which the reader itself does not tell.
+class ReadWatchingStream final : public juce::InputStream
+{
+public:
+    explicit ReadWatchingStream (std::unique_ptr<juce::InputStream> sourceToUse) : source (std::move (sourceToUse)) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* destination, int numBytes) override
+    {
+        latestReadStart = source->getPosition();
+        return source->read (destination, numBytes);
+    }
+
+    juce::int64 latestReadStart = -1;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
 // The input: a file read as the render goes, or the demo held in memory.
 struct Input
 {
@@ -145,6 +169,11 @@ struct Input
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 frames = 0;
+
+    // Frames that the file's header promises beyond the end of the file (a recording that stopped
+    // half-way, a copy that did not finish). JUCE's readers would read them as silence; the render
+    // leaves them out.
+    juce::int64 missingFrames = 0;
 
     void read (juce::AudioBuffer<float>& block, juce::int64 start, int numFrames)
     {
@@ -185,7 +214,12 @@ Input openInput (const Options& options)
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
 
-    input.reader.reset (formats.createReaderFor (file));
+    auto fileStream = file.createInputStream();
+    if (fileStream == nullptr)
+        throw RenderError ("cannot open " + file.getFullPathName());
+
+    auto* stream = new ReadWatchingStream (std::move (fileStream));
+    input.reader.reset (formats.createReaderFor (std::unique_ptr<juce::InputStream> (stream)));
     if (input.reader == nullptr)
         throw RenderError ("cannot read " + file.getFullPathName() + ": not a WAV or AIFF file, or damaged");
 
@@ -203,6 +237,26 @@ Input openInput (const Options& options)
 
     if (input.frames <= 0)
         throw RenderError (file.getFullPathName() + " holds no audio");
+
+    // How many whole frames the file really holds, from where its sample data starts.
+    juce::AudioBuffer<float> firstFrame (input.numChannels, 1);
+    if (!input.reader->read (&firstFrame, 0, 1, 0, true, true) || stream->latestReadStart < 0)
+        throw RenderError ("reading " + input.description + " failed");
+
+    const auto bytesPerFrame = (juce::int64) input.numChannels * (juce::int64) (input.reader->bitsPerSample / 8);
+    if (bytesPerFrame > 0)
+    {
+        const auto framesInFile = juce::jmax ((juce::int64) 0, (stream->getTotalLength() - stream->latestReadStart) / bytesPerFrame);
+        if (framesInFile <= 0)
+            throw RenderError (file.getFullPathName() + " holds no audio: its header promises " +
+                               secondsText ((double) input.frames / input.sampleRate) + " but the file ends before the first sample");
+
+        if (framesInFile < input.frames)
+        {
+            input.missingFrames = input.frames - framesInFile;
+            input.frames = framesInFile;
+        }
+    }
 
     return input;
 }
@@ -271,8 +325,8 @@ Options:
   --state-out FILE        save the plug-in's state after rendering
   --plot FILE.png         draw input and output waveforms and spectrograms
   --plugin BUNDLE         the plug-in to load: a .vst3 or .lv2 bundle (default: the VST3
-                          bundle of this build)
-  --quiet                 print nothing but errors
+                          bundle installed with this program, or else the one of its build)
+  --quiet                 print nothing but errors and warnings
   -h, --help              show this text
   --version               show the version
 )";
@@ -389,6 +443,12 @@ void run (const Options& options, const PluginFactory& createPlugin, Console con
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     auto input = openInput (options);
+    if (input.missingFrames > 0)
+        console.warnings << "brineflux-render: warning: " << input.description << " is cut short: its header promises "
+                         << secondsText ((double) (input.frames + input.missingFrames) / input.sampleRate) << " ("
+                         << plural (input.frames + input.missingFrames, "frame") << ") but the file holds "
+                         << secondsText ((double) input.frames / input.sampleRate) << " (" << plural (input.frames, "frame")
+                         << "); only those are rendered" << std::endl;
 
     checkWritable (options.output, "the output");
     if (options.plot != juce::File())
@@ -460,9 +520,14 @@ void run (const Options& options, const PluginFactory& createPlugin, Console con
     auto& out = console.out;
     out << "Rendered " << input.description << " through " << plugin->getName() << " into " << options.output.getFullPathName() << "\n";
     out << "  input     " << channelsText (input.numChannels) << ", " << juce::String (input.sampleRate, 0) << " Hz, "
-        << secondsText ((double) input.frames / input.sampleRate) << "\n";
+        << secondsText ((double) input.frames / input.sampleRate)
+        << (input.missingFrames > 0
+                ? " (cut short: the header promises " + secondsText ((double) (input.frames + input.missingFrames) / input.sampleRate) + ")"
+                : juce::String())
+        << "\n";
     out << "  output    " << (options.floatOutput ? "32-bit float" : "24-bit") << ", " << secondsText (outputSeconds) << " (input + "
         << secondsText ((double) info.tailFrames / info.sampleRate) << " tail)\n";
+    out << "  plug-in   " << options.plugin.getFullPathName() << "\n";
     out << "  settings  " << settingsText.joinIntoString (", ") << "\n";
     out << "  peak      " << decibelsText (inputLevels.peak) << " in, " << decibelsText (outputLevels.peak) << " out\n";
     out << "  RMS       " << decibelsText (inputLevels.rms()) << " in, " << decibelsText (outputLevels.rms()) << " out\n";

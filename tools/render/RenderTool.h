@@ -46,6 +46,7 @@ struct Console
 {
     std::ostream& out;      // the summary
     std::ostream& progress; // the progress bar
+    std::ostream& warnings; // what the user must know even with --quiet
     bool progressIsTerminal = false;
 };
 
