@@ -18,6 +18,12 @@ brineflux_add_plugin(BrinefluxFormats
 # generated JuceLV2Defines.h is read, so the URI is passed as a definition of its own.
 target_compile_definitions(BrinefluxFormats PUBLIC JucePlugin_LV2URI="${BRINEFLUX_LV2_URI}")
 
+# After JUCE's helper has written dsp.ttl: no empty author links (see the script).
+add_custom_command(TARGET BrinefluxFormats_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:BrinefluxFormats_LV2>/dsp.ttl"
+            -P "${CMAKE_CURRENT_LIST_DIR}/BrinefluxLv2Metadata.cmake"
+    VERBATIM)
+
 # The standalone wrapper's audio device window.
 target_link_libraries(BrinefluxFormats PRIVATE juce::juce_audio_devices juce::juce_audio_utils)
 
