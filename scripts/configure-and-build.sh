@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Shared by the build and test commands: set up the machine, configure and build into the build
 # folder (BRINEFLUX_BUILD_DIR, default build/). Prints nothing but the tools' own output.
+# Arguments go to scripts/setup.sh (--tests: also what the test suite uses).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BUILD_DIR:-$here/build}"
 
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" "$@"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a fresh Debian machine (only what is missing), then fetches
 # JUCE into the cache. Safe to run again.
+#
+#   scripts/setup.sh          what the build needs
+#   scripts/setup.sh --tests  also what only the test suite uses (a DAW to host the plug-in in)
 set -euo pipefail
 
 packages=(
@@ -12,6 +15,18 @@ packages=(
     xvfb xauth fonts-dejavu-core
     lilv-utils lv2-dev
 )
+
+# Ardour 7 hosts the installed plug-in headless (ardour7-lua, Dummy backend) in the DAW tests.
+test_packages=(ardour)
+
+case "${1:-}" in
+    "") ;;
+    --tests) packages+=("${test_packages[@]}") ;;
+    *)
+        echo "usage: scripts/setup.sh [--tests]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

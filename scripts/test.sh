@@ -18,7 +18,7 @@ for arg in "$@"; do
     esac
 done
 
-"$here/scripts/configure-and-build.sh"
+"$here/scripts/configure-and-build.sh" --tests
 
 if [ "$quick" != 1 ]; then
     "$here/scripts/sanitizers.sh"
