@@ -2,7 +2,6 @@
 #include "PluginEditor.h"
 #include "Parameters.h"
 #include "StateDocument.h"
-#include "dsp/ControlCurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,56 +56,53 @@ void BrinefluxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     const auto preparedChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
     const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32) juce::jmax (0, samplesPerBlock), (juce::uint32) preparedChannels};
 
-    echoLine.prepare (sampleRate);
+    // Every stage prepares for the rate and resets; the controls start at the knobs' values.
+    controls.prepare (spec);
+    controls.setTargets (knobTargets());
+    controls.reset();
+    ducker.prepare (spec);
+    echoLine.prepare (spec);
+    reverbSend.prepare (spec);
+    reverb.prepare (spec);
     finalChain.prepare (spec);
-    reverbStage.prepare (spec);
-    lookaheadSamples = ducker.prepare (spec);
-    setLatencySamples (lookaheadSamples);
+    outputMix.prepare (spec);
 
-    for (auto [smoother, raw] : {std::pair (&spaceSmoother, spaceParameter), std::pair (&gritSmoother, gritParameter),
-                                 std::pair (&driftSmoother, driftParameter), std::pair (&meltSmoother, meltParameter)})
-    {
-        smoother->reset (sampleRate, 0.05);
-        smoother->setCurrentAndTargetValue (raw->load() * 0.01f);
-    }
+    lookaheadSamples = ducker.getLatencySamples();
+    setLatencySamples (lookaheadSamples);
 
     dryBuffer.setSize (preparedChannels, samplesPerBlock);
     echoBuffer.setSize (preparedChannels, samplesPerBlock);
     reverbBuffer.setSize (preparedChannels, samplesPerBlock);
-    controlBuffer.setSize (numLanes, samplesPerBlock);
+    controlBuffer.setSize (brineflux::numLanes, samplesPerBlock);
     duckGainBuffer.setSize (1, samplesPerBlock);
 }
 
 void BrinefluxAudioProcessor::releaseResources() {}
 
+// One block, stage by stage along the signal path.
 void BrinefluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto n = buffer.getNumSamples();
     const auto numChannels = clearUnfedOutputsAndCountChannels (buffer);
-    if (n <= 0 || numChannels <= 0)
+    if (buffer.getNumSamples() <= 0 || numChannels <= 0)
         return;
 
-    // Grows only when a block is longer (or wider) than any before it.
-    dryBuffer.setSize (numChannels, n, false, false, true);
-    echoBuffer.setSize (numChannels, n, false, false, true);
-    reverbBuffer.setSize (numChannels, n, false, false, true);
-    controlBuffer.setSize (numLanes, n, false, false, true);
-    duckGainBuffer.setSize (1, n, false, false, true);
+    const auto block = engineBlockFor (buffer, numChannels);
 
-    spaceSmoother.setTargetValue (spaceParameter->load() * 0.01f);
-    gritSmoother.setTargetValue (gritParameter->load() * 0.01f);
-    driftSmoother.setTargetValue (driftParameter->load() * 0.01f);
-    meltSmoother.setTargetValue (meltParameter->load() * 0.01f);
-    fillControlLanes (n);
+    controls.setTargets (knobTargets());
+    controls.process (block); // the knobs -> the control lanes
 
-    // Values that change once per block follow the controls at the block's last sample.
-    finalChain.setGrit (controlBuffer.getSample (grit, n - 1));
-    reverbStage.setSpace (controlBuffer.getSample (space, n - 1));
+    // The values that change once per block: from the lanes' last sample, and the host's tempo.
+    finalChain.setGrit (block.lastOf (brineflux::grit));
+    reverb.setSpace (block.lastOf (brineflux::space));
+    echoLine.setTempo (hostBpm());
 
-    runLookaheadAndEcho (buffer, numChannels, n, hostSamplesPerBeat());
-    reverbStage.process (reverbBuffer, echoBuffer, dryBuffer, numChannels, n);
-    runFinalChain (buffer, numChannels, n);
+    ducker.process (block);     // input -> dry (delayed) and the ducking gain
+    echoLine.process (block);   // dry -> echo
+    reverbSend.process (block); // echo and dry -> the reverb send
+    reverb.process (block);     // the send -> the reverb
+    finalChain.process (block); // echo and reverb -> the wet signal
+    outputMix.process (block);  // dry and the ducked wet signal -> output
 }
 
 // The host's bypass: the input, delayed by the reported latency, and nothing of the engine runs.
@@ -114,12 +110,16 @@ void BrinefluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 void BrinefluxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto n = buffer.getNumSamples();
     const auto numChannels = clearUnfedOutputsAndCountChannels (buffer);
-    if (n <= 0 || numChannels <= 0)
+    if (buffer.getNumSamples() <= 0 || numChannels <= 0)
         return;
 
-    ducker.processBypassed (buffer.getArrayOfWritePointers(), numChannels, n);
+    // The lookahead alone: the work buffers play no part.
+    brineflux::EngineBlock block{};
+    block.host = buffer.getArrayOfWritePointers();
+    block.numChannels = numChannels;
+    block.numSamples = buffer.getNumSamples();
+    ducker.processBypassed (block);
 }
 
 // Clears the output channels that no input feeds, which start every block silent, and returns how
@@ -134,77 +134,41 @@ int BrinefluxAudioProcessor::clearUnfedOutputsAndCountChannels (juce::AudioBuffe
     return juce::jmax (0, juce::jmin (2, buffer.getNumChannels(), juce::jmax (1, totalOut)));
 }
 
-void BrinefluxAudioProcessor::fillControlLanes (int numSamples) noexcept
+// The stages' view of this block. The work buffers grow only when a block is longer (or wider)
+// than any before it: the one case in which the audio thread allocates.
+brineflux::EngineBlock BrinefluxAudioProcessor::engineBlockFor (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    // A smoother at rest returns its target at every step, so a resting lane is one fill.
-    auto fillLane = [this, numSamples] (Smoother& smoother, int lane)
-    {
-        auto* values = controlBuffer.getWritePointer (lane);
-        if (!smoother.isSmoothing())
-            return juce::FloatVectorOperations::fill (values, smoother.getTargetValue(), numSamples);
+    const auto n = buffer.getNumSamples();
+    dryBuffer.setSize (numChannels, n, false, false, true);
+    echoBuffer.setSize (numChannels, n, false, false, true);
+    reverbBuffer.setSize (numChannels, n, false, false, true);
+    controlBuffer.setSize (brineflux::numLanes, n, false, false, true);
+    duckGainBuffer.setSize (1, n, false, false, true);
 
-        for (int i = 0; i < numSamples; ++i)
-            values[i] = smoother.getNextValue();
-    };
-
-    const auto meltRamps = meltSmoother.isSmoothing();
-    fillLane (spaceSmoother, space);
-    fillLane (gritSmoother, grit);
-    fillLane (driftSmoother, drift);
-    fillLane (meltSmoother, melt);
-
-    const auto* meltLane = controlBuffer.getReadPointer (melt);
-    auto* dry = controlBuffer.getWritePointer (dryMix);
-    auto* wet = controlBuffer.getWritePointer (wetMix);
-    if (!meltRamps)
-    {
-        juce::FloatVectorOperations::fill (dry, brineflux::dryMixForMelt (meltLane[0]), numSamples);
-        juce::FloatVectorOperations::fill (wet, brineflux::wetMixForMelt (meltLane[0]), numSamples);
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        dry[i] = brineflux::dryMixForMelt (meltLane[i]);
-        wet[i] = brineflux::wetMixForMelt (meltLane[i]);
-    }
+    return {buffer.getArrayOfWritePointers(),
+            dryBuffer.getArrayOfWritePointers(),
+            echoBuffer.getArrayOfWritePointers(),
+            reverbBuffer.getArrayOfWritePointers(),
+            duckGainBuffer.getWritePointer (0),
+            controlBuffer.getArrayOfWritePointers(),
+            numChannels,
+            n};
 }
 
-float BrinefluxAudioProcessor::hostSamplesPerBeat() const
+// The knobs' raw values (percentages), read once each, as the controls' targets (0..1).
+brineflux::ControlLanes::Targets BrinefluxAudioProcessor::knobTargets() const noexcept
 {
-    std::optional<double> bpm;
+    return {spaceParameter->load() * 0.01f, gritParameter->load() * 0.01f, driftParameter->load() * 0.01f, meltParameter->load() * 0.01f};
+}
+
+std::optional<double> BrinefluxAudioProcessor::hostBpm() const
+{
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
-            if (const auto hostBpm = position->getBpm())
-                bpm = *hostBpm;
+            if (const auto bpm = position->getBpm())
+                return *bpm;
 
-    return brineflux::samplesPerBeatAt (bpm, currentSampleRate);
-}
-
-void BrinefluxAudioProcessor::runLookaheadAndEcho (const juce::AudioBuffer<float>& input, int numChannels, int numSamples,
-                                                   float samplesPerBeat) noexcept
-{
-    // An eighth note on the left, a dotted eighth on the right.
-    const float echoTargets[2]{0.5f * samplesPerBeat, 0.75f * samplesPerBeat};
-
-    const auto* const* in = input.getArrayOfReadPointers();
-    auto* const* dry = dryBuffer.getArrayOfWritePointers();
-    auto* const* echo = echoBuffer.getArrayOfWritePointers();
-    const auto* spaceLane = controlBuffer.getReadPointer (space);
-    const auto* driftLane = controlBuffer.getReadPointer (drift);
-
-    ducker.process (in, dry, duckGainBuffer.getWritePointer (0), controlBuffer.getReadPointer (melt), numChannels, numSamples);
-
-    echoLine.process (dry, echo, echoTargets, spaceLane, driftLane, numChannels, numSamples);
-}
-
-void BrinefluxAudioProcessor::runFinalChain (juce::AudioBuffer<float>& output, int numChannels, int numSamples) noexcept
-{
-    const brineflux::FinalChain::Inputs inputs{echoBuffer.getArrayOfReadPointers(),   reverbBuffer.getArrayOfReadPointers(),
-                                               dryBuffer.getArrayOfReadPointers(),    controlBuffer.getReadPointer (space),
-                                               controlBuffer.getReadPointer (grit),   controlBuffer.getReadPointer (dryMix),
-                                               controlBuffer.getReadPointer (wetMix), duckGainBuffer.getReadPointer (0)};
-    finalChain.process (inputs, output.getArrayOfWritePointers(), numChannels, numSamples);
+    return std::nullopt;
 }
 
 double BrinefluxAudioProcessor::getTailLengthSeconds() const { return 6.0; }

@@ -1,12 +1,23 @@
 #pragma once
 
+#include "dsp/ControlLanes.h"
 #include "dsp/EchoLine.h"
+#include "dsp/EngineBlock.h"
 #include "dsp/FinalChain.h"
 #include "dsp/LookaheadDucker.h"
+#include "dsp/OutputMix.h"
+#include "dsp/ReverbSend.h"
 #include "dsp/ReverbStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include <optional>
+
+namespace brineflux::test
+{
+struct ProcessorProbe; // the tests' view of the engine's inner state
+}
 
 class BrinefluxAudioProcessor final : public juce::AudioProcessor
 {
@@ -44,26 +55,9 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    // The control lanes: per-sample smoothed controls (0..1) and the Melt-derived mix levels.
-    enum Lane
-    {
-        space = 0,
-        grit,
-        drift,
-        melt,
-        dryMix,
-        wetMix,
-        numLanes
-    };
-
-    // Read-only views of the engine's work buffers after the latest block, for inspection.
-    const juce::AudioBuffer<float>& getControlLanes() const noexcept { return controlBuffer; }
-    const juce::AudioBuffer<float>& getDryBuffer() const noexcept { return dryBuffer; }
-    const juce::AudioBuffer<float>& getEchoBuffer() const noexcept { return echoBuffer; }
-    const brineflux::EchoLine& getEchoLine() const noexcept { return echoLine; }
-    const brineflux::FinalChain& getFinalChain() const noexcept { return finalChain; }
-
 private:
+    friend struct brineflux::test::ProcessorProbe;
+
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     std::atomic<float>* spaceParameter = nullptr;
@@ -71,13 +65,14 @@ private:
     std::atomic<float>* driftParameter = nullptr;
     std::atomic<float>* meltParameter = nullptr;
 
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    Smoother spaceSmoother, gritSmoother, driftSmoother, meltSmoother;
-
-    brineflux::EchoLine echoLine;
-    brineflux::FinalChain finalChain;
+    // The stages of the signal path, in the order processBlock runs them.
+    brineflux::ControlLanes controls;
     brineflux::LookaheadDucker ducker;
-    brineflux::ReverbStage reverbStage;
+    brineflux::EchoLine echoLine;
+    brineflux::ReverbSend reverbSend;
+    brineflux::ReverbStage reverb;
+    brineflux::FinalChain finalChain;
+    brineflux::OutputMix outputMix;
 
     juce::AudioBuffer<float> dryBuffer, echoBuffer, reverbBuffer, controlBuffer, duckGainBuffer;
 
@@ -85,10 +80,9 @@ private:
     int lookaheadSamples = 0;
 
     int clearUnfedOutputsAndCountChannels (juce::AudioBuffer<float>&) const noexcept;
-    void fillControlLanes (int numSamples) noexcept;
-    float hostSamplesPerBeat() const;
-    void runLookaheadAndEcho (const juce::AudioBuffer<float>& input, int numChannels, int numSamples, float samplesPerBeat) noexcept;
-    void runFinalChain (juce::AudioBuffer<float>& output, int numChannels, int numSamples) noexcept;
+    brineflux::EngineBlock engineBlockFor (juce::AudioBuffer<float>&, int numChannels);
+    brineflux::ControlLanes::Targets knobTargets() const noexcept;
+    std::optional<double> hostBpm() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrinefluxAudioProcessor)
 };

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "DriftLfos.h"
-#include "EchoFeedback.h"
+#include "EngineBlock.h"
+#include "parts/DriftLfos.h"
+#include "parts/EchoFeedback.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <optional>
 
 namespace brineflux
 {
@@ -15,41 +18,71 @@ namespace brineflux
 class EchoLine
 {
 public:
-    void prepare (double sampleRate)
+    static constexpr double memorySeconds = 3.0;
+    static constexpr float glideSeconds = 0.15f;
+
+    // The echo times as fractions of a beat: an eighth note on the left, a dotted eighth on the right.
+    static constexpr float beatsPerEcho[2]{0.5f, 0.75f};
+
+    // Without a host tempo, and the range a host tempo is held to.
+    static constexpr double defaultBpm = 120.0, minimumBpm = 20.0, maximumBpm = 300.0;
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        const auto fs = (float) sampleRate;
-        echoSampleRate = sampleRate;
-        echoBufferLength = (int) (3.0 * sampleRate) + 8;
+        const auto fs = (float) spec.sampleRate;
+        echoSampleRate = spec.sampleRate;
+        echoBufferLength = (int) (memorySeconds * spec.sampleRate) + 8;
         echoDelayBuffer.setSize (2, echoBufferLength);
+        echoTimeSmoothingCoefficient = 1.0f - std::exp (-1.0f / (glideSeconds * fs));
+        feedback.prepare (spec);
+        drift.prepare (spec);
+        reset();
+    }
+
+    // Silence in the memory, the write position at its start, the LFOs at their start phases, and
+    // the echo times to jump to their first targets.
+    void reset() noexcept
+    {
         echoDelayBuffer.clear();
-        feedback.prepare (fs);
-        echoTimeSmoothingCoefficient = 1.0f - std::exp (-1.0f / (0.15f * fs));
         echoWritePosition = 0;
-        drift.prepare();
-        lfoIncrementPerHz = DriftLfos::incrementPerHz (sampleRate);
+        feedback.reset();
+        drift.reset();
         smoothedEchoSamples[0] = -1.0f;
         smoothedEchoSamples[1] = -1.0f;
     }
 
-    // A block: dry[ch][i] in, the echoes out to echo[ch][i]. targets are this block's echo times
-    // in samples; space and driftLane are the control lanes.
-    void process (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* driftLane,
-                  int numChannels, int numSamples) noexcept
+    // Once per block: the echo times that the delays glide to, from the host's tempo (none: 120 BPM).
+    void setTempo (std::optional<double> hostBpm) noexcept
     {
-        if (numChannels == 2)
-            processChannels<2> (dry, echo, targets, space, driftLane, numSamples);
-        else if (numChannels == 1)
-            processChannels<1> (dry, echo, targets, space, driftLane, numSamples);
+        const auto samplesPerBeat = samplesPerBeatAt (hostBpm, echoSampleRate);
+        setEchoTimes (beatsPerEcho[0] * samplesPerBeat, beatsPerEcho[1] * samplesPerBeat);
     }
 
-    // One sample of one or two echo channels: dry[ch] in, wet[ch] out.
-    void processSample (const float* dry, const float* targets, float space, float driftAmount, float* wet, int numChannels) noexcept
+    // The echo times in samples, left and right. They are held to [4, N - 4] samples of the memory.
+    void setEchoTimes (float left, float right) noexcept
     {
-        const float m[2]{drift.next (0, lfoIncrementPerHz), numChannels == 2 ? drift.next (1, lfoIncrementPerHz) : 0.0f};
-        if (numChannels == 2)
-            step<2> (dry, targets, m, space, driftAmount, wet);
-        else if (numChannels == 1)
-            step<1> (dry, targets, m, space, driftAmount, wet);
+        echoTargets[0] = left;
+        echoTargets[1] = right;
+    }
+
+    // Samples per beat at the host tempo: 120 BPM without one, clamped to 20..300 BPM before the
+    // division. A tempo that is not a number counts as no tempo.
+    static float samplesPerBeatAt (std::optional<double> hostBpm, double sampleRate) noexcept
+    {
+        auto bpm = defaultBpm;
+        if (hostBpm.has_value() && !std::isnan (*hostBpm))
+            bpm = juce::jlimit (minimumBpm, maximumBpm, *hostBpm);
+
+        return (float) ((60.0 / bpm) * sampleRate);
+    }
+
+    // Reads dry and the space and drift lanes; writes echo.
+    void process (const EngineBlock& block) noexcept
+    {
+        if (block.numChannels == 2)
+            processChannels<2> (block);
+        else if (block.numChannels == 1)
+            processChannels<1> (block);
     }
 
     // Catmull-Rom through the four samples around a fractional position, which may be negative
@@ -63,6 +96,15 @@ public:
         return ((c3 * t + c2) * t + c1) * t + c0;
     }
 
+    int getBufferLength() const noexcept { return echoBufferLength; }
+    int getWritePosition() const noexcept { return echoWritePosition; }
+    float getSmoothedEchoSamples (int ch) const noexcept { return smoothedEchoSamples[ch]; }
+    float getTarget (int ch) const noexcept { return echoTargets[ch]; }
+    const juce::AudioBuffer<float>& getMemory() const noexcept { return echoDelayBuffer; }
+    const DriftLfos& getDrift() const noexcept { return drift; }
+    const EchoFeedback& getFeedback() const noexcept { return feedback; }
+
+private:
     // Delays stay within [4, N - 4] samples, so no tap touches the slot being written.
     static float clampDelay (float delay, float maxDelay) noexcept
     {
@@ -71,29 +113,22 @@ public:
         return delay < maxDelay ? delay : maxDelay;
     }
 
-    int getBufferLength() const noexcept { return echoBufferLength; }
-    int getWritePosition() const noexcept { return echoWritePosition; }
-    float getSmoothedEchoSamples (int ch) const noexcept { return smoothedEchoSamples[ch]; }
-    const juce::AudioBuffer<float>& getMemory() const noexcept { return echoDelayBuffer; }
-    const DriftLfos& getDrift() const noexcept { return drift; }
-    const EchoFeedback& getFeedback() const noexcept { return feedback; }
-
-private:
-    template <int NumChannels>
-    void processChannels (const float* const* dry, float* const* echo, const float* targets, const float* space, const float* driftLane,
-                          int numSamples) noexcept
+    template <int NumChannels> void processChannels (const EngineBlock& block) noexcept
     {
+        const auto* space = block.lane (brineflux::space);
+        const auto* driftLane = block.lane (brineflux::drift);
+
         // The LFOs do not depend on the audio, so each chunk's modulation is computed in a tight
         // loop of its own, ahead of the echo loop that uses it.
         constexpr int chunk = 64;
         float modulation[NumChannels][chunk];
 
-        for (int start = 0; start < numSamples; start += chunk)
+        for (int start = 0; start < block.numSamples; start += chunk)
         {
-            const auto length = juce::jmin (chunk, numSamples - start);
+            const auto length = juce::jmin (chunk, block.numSamples - start);
             for (int ch = 0; ch < NumChannels; ++ch)
                 for (int j = 0; j < length; ++j)
-                    modulation[ch][j] = drift.next (ch, lfoIncrementPerHz);
+                    modulation[ch][j] = drift.next (ch);
 
             for (int j = 0; j < length; ++j)
             {
@@ -101,20 +136,19 @@ private:
                 float drySample[NumChannels], m[NumChannels], wet[NumChannels];
                 for (int ch = 0; ch < NumChannels; ++ch)
                 {
-                    drySample[ch] = dry[ch][i];
+                    drySample[ch] = block.dry[ch][i];
                     m[ch] = modulation[ch][j];
                 }
-                step<NumChannels> (drySample, targets, m, space[i], driftLane[i], wet);
+                step<NumChannels> (drySample, m, space[i], driftLane[i], wet);
                 for (int ch = 0; ch < NumChannels; ++ch)
-                    echo[ch][i] = wet[ch];
+                    block.echo[ch][i] = wet[ch];
             }
         }
     }
 
     // Reads every channel, then writes every channel, then advances the shared write position.
     // m holds each channel's LFO modulation for this sample, in seconds at full Drift.
-    template <int NumChannels>
-    void step (const float* dry, const float* targets, const float* m, float space, float driftAmount, float* wet) noexcept
+    template <int NumChannels> void step (const float* dry, const float* m, float space, float driftAmount, float* wet) noexcept
     {
         const auto maxDelay = (float) (echoBufferLength - 4);
         const auto w = echoWritePosition;
@@ -124,7 +158,7 @@ private:
 
         for (int ch = 0; ch < NumChannels; ++ch)
         {
-            const auto target = clampDelay (targets[ch], maxDelay);
+            const auto target = clampDelay (echoTargets[ch], maxDelay);
             if (smoothedEchoSamples[ch] < 0.0f)
                 smoothedEchoSamples[ch] = target;
             else
@@ -163,6 +197,6 @@ private:
     int echoWritePosition = 0;
     float echoTimeSmoothingCoefficient = 0.001f;
     float smoothedEchoSamples[2]{-1.0f, -1.0f};
-    float lfoIncrementPerHz = DriftLfos::incrementPerHz (44100.0);
+    float echoTargets[2]{0.0f, 0.0f};
 };
 } // namespace brineflux

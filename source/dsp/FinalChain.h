@@ -1,6 +1,9 @@
 #pragma once
 
-#include "GritDynamics.h"
+#include "EngineBlock.h"
+#include "parts/Crusher.h"
+#include "parts/GritAmounts.h"
+#include "parts/GritDynamics.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,24 +16,36 @@ namespace brineflux
 class FinalChain
 {
 public:
+    static constexpr float lowCutHz = 150.0f;
+
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         toneSampleRate = spec.sampleRate;
         const auto fs = (float) spec.sampleRate;
-        toneCoefficient = toneCoefficientFor (0.0f, fs);
+        // 62.831856 is 2 pi x 10 Hz, the DC tracker's corner, rounded to single precision.
         dcBlockCoefficient = 1.0f - std::exp (-62.831856f / fs);
-        toneState[0] = toneState[1] = 0.0f;
-        dcBlockState[0] = dcBlockState[1] = 0.0f;
-        dynamics.prepare (fs);
-        crusher.prepare();
+        dynamics.prepare (spec);
+        crusher.prepare (spec);
 
         lowCutFilter.prepare (spec);
         lowCutFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        lowCutFilter.setCutoffFrequency (150.0f);
+        lowCutFilter.setCutoffFrequency (lowCutHz);
+        reset();
+    }
+
+    // The tone low-pass open as at Grit 0, and every filter and envelope at rest.
+    void reset() noexcept
+    {
+        setGrit (0.0f);
+        toneState[0] = toneState[1] = 0.0f;
+        dcBlockState[0] = dcBlockState[1] = 0.0f;
+        dynamics.reset();
+        crusher.reset();
         lowCutFilter.reset();
     }
 
-    // Once per block, from the Grit value at the block's last sample.
+    // Once per block, from the Grit value at the block's last sample: the tone low-pass's cutoff.
+    // Drive, dynamics and crusher follow the grit lane sample by sample.
     void setGrit (float grit) noexcept { toneCoefficient = toneCoefficientFor (grit, (float) toneSampleRate); }
 
     // Tone low-pass cutoff: closes from 20 kHz as drive rises, reopens as crushing rises, and
@@ -43,57 +58,21 @@ public:
         return 1.0f - std::exp (fc * (-6.2831855f) / fs);
     }
 
-    // Asymmetric tanh drive normalised by tanh of its gain (1 at D = 0, 9 at D = 1).
-    static float drive (float x, float driveAmount) noexcept
-    {
-        const auto gain = 1.0f + 8.0f * driveAmount;
-        return drive (x, driveAmount, gain, std::tanh (gain));
-    }
-
-    static float drive (float x, float driveAmount, float gain, float normaliser) noexcept
-    {
-        const auto y = gain * x;
-        return std::tanh (y + 0.18f * driveAmount * y * y) / normaliser;
-    }
-
-    // What the chain reads for a block: per channel echo, reverb and dry; the control lanes; the
-    // ducking gain shared by all channels.
-    struct Inputs
-    {
-        const float* const* echo;
-        const float* const* reverb;
-        const float* const* dry;
-        const float* space;
-        const float* grit;
-        const float* dryMix;
-        const float* wetMix;
-        const float* duckGain;
-    };
-
-    // A whole block: each channel's wet signal, ducked, mixed with its dry signal into out.
-    // Channels share nothing but the controls, so both run side by side in one pass.
-    void process (const Inputs& in, float* const* out, int numChannels, int numSamples) noexcept
-    {
-        if (numChannels == 2)
-            processChannels<2> (in, out, numSamples);
-        else if (numChannels == 1)
-            processChannels<1> (in, out, numSamples);
-    }
-
-    // One sample of channel ch: echo and reverb in, the filtered wet signal out.
-    float processSample (int ch, float echo, float reverb, float space, float grit) noexcept
-    {
-        const auto x = blend (echo, reverb, space);
-        updateGrit (grit);
-        const auto s = drive (x, amounts.drive, driveGain, driveNormaliser);
-        return afterDrive (ch, x, s, amounts);
-    }
-
     // Echo and reverb blended, Space weighting the reverb (0.35 to 0.8).
     static float blend (float echo, float reverb, float space) noexcept
     {
         const auto w = space * 0.45f + 0.35f;
         return (1.0f - w) * echo + w * reverb;
+    }
+
+    // Reads echo, reverb (the reverb's output) and the space and grit lanes; writes the wet
+    // signal over reverb. Channels share nothing but the controls, so both run side by side.
+    void process (const EngineBlock& block) noexcept
+    {
+        if (block.numChannels == 2)
+            processChannels<2> (block);
+        else if (block.numChannels == 1)
+            processChannels<1> (block);
     }
 
     float getToneCoefficient() const noexcept { return toneCoefficient; }
@@ -104,31 +83,34 @@ public:
     const Crusher& getCrusher() const noexcept { return crusher; }
 
 private:
-    template <int NumChannels> void processChannels (const Inputs& in, float* const* out, int numSamples) noexcept
+    template <int NumChannels> void processChannels (const EngineBlock& block) noexcept
     {
+        const auto* spaceLane = block.lane (space);
+        const auto* gritLane = block.lane (grit);
+
         // Per chunk, the stateless part (blend and drive, with its tanh) runs first in a tight
-        // loop, then the stateful part (DC tracker, tone, dynamics, crusher, low cut, mix).
+        // loop, then the stateful part (DC tracker, tone, dynamics, crusher, low cut).
         constexpr int chunk = 64;
         float blended[NumChannels][chunk], driven[NumChannels][chunk];
         GritAmounts amountsAt[chunk];
 
-        for (int start = 0; start < numSamples; start += chunk)
+        for (int start = 0; start < block.numSamples; start += chunk)
         {
-            const auto length = juce::jmin (chunk, numSamples - start);
+            const auto length = juce::jmin (chunk, block.numSamples - start);
             for (int j = 0; j < length; ++j)
             {
                 const auto i = start + j;
-                updateGrit (in.grit[i]);
+                updateGrit (gritLane[i]);
                 amountsAt[j] = amounts;
                 for (int ch = 0; ch < NumChannels; ++ch)
                 {
-                    blended[ch][j] = blend (in.echo[ch][i], in.reverb[ch][i], in.space[i]);
-                    driven[ch][j] = drive (blended[ch][j], amounts.drive, driveGain, driveNormaliser);
+                    blended[ch][j] = blend (block.echo[ch][i], block.reverb[ch][i], spaceLane[i]);
+                    driven[ch][j] = drive (blended[ch][j]);
                 }
             }
 
             // The stateful part in three passes: DC tracker, tone and the dynamics' envelopes; the
-            // dynamics' gains, whose logarithms need no state; then crusher, trim, low cut and mix.
+            // dynamics' gains, whose logarithms need no state; then crusher, trim and low cut.
             float toned[NumChannels][chunk], envelope[NumChannels][chunk], gain[NumChannels][chunk];
             for (int j = 0; j < length; ++j)
                 for (int ch = 0; ch < NumChannels; ++ch)
@@ -142,45 +124,29 @@ private:
                     gain[ch][j] = dynamics.gainFor (envelope[ch][j], amountsAt[j].drive);
 
             for (int j = 0; j < length; ++j)
-            {
-                const auto i = start + j;
-                float result[NumChannels];
                 for (int ch = 0; ch < NumChannels; ++ch)
-                {
-                    const auto wet = finish (ch, toned[ch][j] * gain[ch][j], amountsAt[j]);
-                    result[ch] = in.dry[ch][i] * in.dryMix[i] + (wet * in.duckGain[i]) * in.wetMix[i];
-                }
-                for (int ch = 0; ch < NumChannels; ++ch)
-                    out[ch][i] = result[ch];
-            }
+                    block.reverb[ch][start + j] = finish (ch, toned[ch][j] * gain[ch][j], amountsAt[j]);
         }
     }
 
-    // Grit holds still most of the time: its amounts and the drive's normaliser are recomputed
+    // Grit holds still most of the time: its amounts and the drive curve are worked out again
     // only when the lane moves.
-    void updateGrit (float grit) noexcept
+    void updateGrit (float gritValue) noexcept
     {
-        if (juce::exactlyEqual (grit, cachedGrit))
+        if (juce::exactlyEqual (gritValue, cachedGrit))
             return;
 
-        cachedGrit = grit;
-        amounts = GritAmounts::of (grit);
-        driveGain = 1.0f + 8.0f * amounts.drive;
-        driveNormaliser = std::tanh (driveGain);
-    }
-
-    // From the driven signal s of the blend x to the filtered wet signal of channel ch.
-    float afterDrive (int ch, float x, float s, GritAmounts a) noexcept
-    {
-        return finish (ch, dynamics.process (ch, toneStep (ch, x, s, a.drive), a.drive), a);
+        cachedGrit = gritValue;
+        amounts = GritAmounts::of (gritValue);
+        drive = DriveCurve::of (amounts.drive);
     }
 
     // DC tracker, the Grit crossfade from the blend x to the driven signal s without its DC, and
     // the tone low-pass.
-    float toneStep (int ch, float x, float s, float drive) noexcept
+    float toneStep (int ch, float x, float s, float driveAmount) noexcept
     {
         dcBlockState[ch] = dcBlockState[ch] + (s - dcBlockState[ch]) * dcBlockCoefficient;
-        const auto m = x + drive * ((s - dcBlockState[ch]) - x);
+        const auto m = x + driveAmount * ((s - dcBlockState[ch]) - x);
 
         toneState[ch] = toneState[ch] + (m - toneState[ch]) * toneCoefficient;
         return toneState[ch];
@@ -205,7 +171,6 @@ private:
 
     float cachedGrit = -1.0f;
     GritAmounts amounts{0.0f, 0.0f};
-    float driveGain = 1.0f;
-    float driveNormaliser = std::tanh (1.0f);
+    DriveCurve drive;
 };
 } // namespace brineflux

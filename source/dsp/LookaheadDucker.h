@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineBlock.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,81 +15,94 @@ namespace brineflux
 class LookaheadDucker
 {
 public:
-    // Sets the coefficients and the lookahead for the sample rate and clears the delay and the
-    // envelope. Returns the lookahead in samples, which is also the latency to report.
-    int prepare (const juce::dsp::ProcessSpec& spec)
+    static constexpr float lookaheadSeconds = 0.003f;
+    static constexpr float attackSeconds = 0.002f;
+    static constexpr float releaseSeconds = 0.14f;
+    static constexpr float thresholdDb = -32.0f;
+    static constexpr float slope = 0.9f; // dB of reduction per dB above the threshold
+    static constexpr float maxReductionDb = 28.0f;
+
+    // Sets the coefficients and the lookahead for the sample rate, then resets.
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
         const auto fs = (float) spec.sampleRate;
-        duckAttackCoefficient = std::exp (-1.0f / (0.002f * fs));
-        duckReleaseCoefficient = std::exp (-1.0f / (0.14f * fs));
-        duckEnvelope = 0.0f;
+        duckAttackCoefficient = std::exp (-1.0f / (attackSeconds * fs));
+        duckReleaseCoefficient = std::exp (-1.0f / (releaseSeconds * fs));
 
-        lookaheadSamples = (int) std::lround (0.003f * fs);
+        lookaheadSamples = (int) std::lround (lookaheadSeconds * fs);
         lookaheadDelay.setMaximumDelayInSamples (juce::jmax (0, lookaheadSamples) + 1);
         lookaheadDelay.prepare (spec);
         lookaheadDelay.setDelay ((float) lookaheadSamples);
-        lookaheadDelay.reset();
-        return lookaheadSamples;
+        reset();
     }
 
-    // One block: delays each channel's input into dry, and writes the ducking gain of every
-    // sample, from the mean of the undelayed channels, into gain.
+    // Clears the lookahead's memory and the detector's envelope.
+    void reset() noexcept
+    {
+        lookaheadDelay.reset();
+        duckEnvelope = 0.0f;
+    }
+
+    // The lookahead in samples, which is also the latency the plug-in reports.
+    int getLatencySamples() const noexcept { return lookaheadSamples; }
+
+    // Reads the host's input and the melt lane; writes dry and duckGain.
     //
     // This is where audio enters the engine. A NaN or infinite input sample (a broken plug-in
     // upstream can send them) would otherwise poison the echo memory, its feedback loop and the
     // reverb for good; it counts as silence instead, so the effect carries on by itself.
-    void process (const float* const* input, float* const* dry, float* gain, const float* melt, int numChannels, int numSamples) noexcept
+    void process (const EngineBlock& block) noexcept
     {
+        const auto numChannels = block.numChannels, numSamples = block.numSamples;
         for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < numSamples; ++i)
-                dry[ch][i] = finiteOrSilence (input[ch][i]);
+                block.dry[ch][i] = finiteOrSilence (block.host[ch][i]);
 
-        // The detector hears the undelayed input...
+        // The detector hears the mean of the undelayed channels...
         const auto channelCount = (float) numChannels;
         auto envelope = duckEnvelope;
         for (int i = 0; i < numSamples; ++i)
         {
             auto sum = 0.0f;
             for (int ch = 0; ch < numChannels; ++ch)
-                sum = sum + dry[ch][i];
+                sum = sum + block.dry[ch][i];
 
             const auto level = std::abs (sum / channelCount);
             const auto a = level > envelope ? duckAttackCoefficient : duckReleaseCoefficient;
             envelope = a * envelope + (1.0f - a) * level;
-            gain[i] = envelope;
+            block.duckGain[i] = envelope;
         }
         duckEnvelope = envelope;
 
         // The gains, with their logarithms, in a pass of their own: the envelope loop above then
         // carries no library calls.
+        const auto* meltLane = block.lane (melt);
         for (int i = 0; i < numSamples; ++i)
-            gain[i] = gainFor (gain[i], melt[i]);
+            block.duckGain[i] = gainFor (block.duckGain[i], meltLane[i]);
 
         // ...then the same samples go through the lookahead, in place.
-        juce::dsp::AudioBlock<float> block (dry, (size_t) numChannels, (size_t) numSamples);
-        lookaheadDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
+        delayInPlace (block.dry, numChannels, numSamples);
     }
 
-    // While the plug-in is bypassed: the input goes through the lookahead alone, in place, so the
-    // bypassed signal keeps the latency that the host compensates. The delay keeps holding the
-    // latest input, so when the engine takes over again its dry path carries on from exactly
+    // While the plug-in is bypassed: the host's input goes through the lookahead alone, in place,
+    // so the bypassed signal keeps the latency that the host compensates. The delay keeps holding
+    // the latest input, so when the engine takes over again its dry path carries on from exactly
     // where the bypassed output stopped: no input is repeated or dropped at either switch. The
     // envelope stays as it is, like the rest of the engine. Non-finite samples count as silence
     // here too, or they would reach the echo memory once the engine runs again.
-    void processBypassed (float* const* channels, int numChannels, int numSamples) noexcept
+    void processBypassed (const EngineBlock& block) noexcept
     {
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                channels[ch][i] = finiteOrSilence (channels[ch][i]);
+        for (int ch = 0; ch < block.numChannels; ++ch)
+            for (int i = 0; i < block.numSamples; ++i)
+                block.host[ch][i] = finiteOrSilence (block.host[ch][i]);
 
-        juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
-        lookaheadDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
+        delayInPlace (block.host, block.numChannels, block.numSamples);
     }
 
     // The gain computer: envelope (linear amplitude) and Melt (0..1) to a linear gain.
-    static float gainFor (float envelope, float melt) noexcept
+    static float gainFor (float envelope, float meltValue) noexcept
     {
-        if (!(melt > 0.0001f && envelope > 0.0f))
+        if (!(meltValue > 0.0001f && envelope > 0.0f))
             return 1.0f;
 
         // Clearly below the -32 dBFS threshold (the margin is far wider than the logarithm's
@@ -95,19 +110,25 @@ public:
         if (envelope < 0.0251f)
             return 1.0f;
 
-        const auto over = juce::Decibels::gainToDecibels (envelope) + 32.0f;
+        const auto over = juce::Decibels::gainToDecibels (envelope) - thresholdDb;
         if (over <= 0.0f)
             return 1.0f;
 
-        const auto reduction = juce::jmin (0.9f * over, 28.0f);
-        return juce::Decibels::decibelsToGain (-reduction * melt);
+        const auto reduction = juce::jmin (slope * over, maxReductionDb);
+        return juce::Decibels::decibelsToGain (-reduction * meltValue);
     }
-
-    static float finiteOrSilence (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
     float getEnvelope() const noexcept { return duckEnvelope; }
 
 private:
+    static float finiteOrSilence (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+    void delayInPlace (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        juce::dsp::AudioBlock<float> audio (channels, (size_t) numChannels, (size_t) numSamples);
+        lookaheadDelay.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    }
+
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> lookaheadDelay{512};
     int lookaheadSamples = 0;
     float duckAttackCoefficient = 0.99f;

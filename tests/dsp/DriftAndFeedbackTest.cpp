@@ -1,5 +1,5 @@
-#include "dsp/DriftLfos.h"
-#include "dsp/EchoFeedback.h"
+#include "dsp/parts/DriftLfos.h"
+#include "dsp/parts/EchoFeedback.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,11 @@ using brineflux::EchoFeedback;
 TEST (DriftLfos, StartFromTheirOffsetsAndAdvanceBeforeUse)
 {
     DriftLfos lfos;
-    lfos.prepare();
-    const auto inc = DriftLfos::incrementPerHz (44100.0);
-    lfos.next (0, inc);
-    lfos.next (1, inc);
+    lfos.prepare ({44100.0, 512, 2});
+    const auto inc = lfos.incrementPerHz();
+    EXPECT_EQ (inc, DriftLfos::twoPi / 44100.0f);
+    lfos.next (0);
+    lfos.next (1);
 
     const float offsets[3][2]{{0.0f, 0.11f}, {0.0f, 0.63f}, {0.0f, 1.42f}};
     for (int lfo = 0; lfo < 3; ++lfo)
@@ -26,12 +27,12 @@ TEST (DriftLfos, PhasesWrapExactlyLikeFmod)
 {
     // Run long enough for every LFO to wrap many times, and compare with a plain fmod reading.
     DriftLfos lfos;
-    lfos.prepare();
+    lfos.prepare ({8000.0, 512, 2});
     float reference[3]{0.11f, 0.63f, 1.42f};
-    const auto inc = DriftLfos::incrementPerHz (8000.0);
+    const auto inc = lfos.incrementPerHz();
     for (int i = 0; i < 200000; ++i)
     {
-        lfos.next (1, inc);
+        lfos.next (1);
         for (int lfo = 0; lfo < 3; ++lfo)
         {
             reference[lfo] = std::fmod (lfos.lfoRates[lfo][1] * inc + reference[lfo], DriftLfos::twoPi);
@@ -45,12 +46,11 @@ TEST (DriftLfos, PhasesWrapExactlyLikeFmod)
 TEST (DriftLfos, SwingTheDelayBySixteenMillisecondsAtMost)
 {
     DriftLfos lfos;
-    lfos.prepare();
-    const auto inc = DriftLfos::incrementPerHz (44100.0);
+    lfos.prepare ({44100.0, 512, 2});
     float lowest = 1.0f, highest = -1.0f;
     for (int i = 0; i < 44100 * 6; ++i)
     {
-        const auto m = lfos.next (0, inc);
+        const auto m = lfos.next (0);
         lowest = std::min (lowest, m);
         highest = std::max (highest, m);
     }
@@ -62,9 +62,9 @@ TEST (DriftLfos, SwingTheDelayBySixteenMillisecondsAtMost)
 TEST (EchoFeedback, DampsAtFortyFiveHundredHertzAndScalesWithSpace)
 {
     EchoFeedback feedback;
-    feedback.prepare (44100.0f);
+    feedback.prepare ({44100.0, 512, 2});
     EXPECT_NEAR (feedback.coefficient(), 0.473309f, 1.0e-6f);
-    feedback.prepare (48000.0f);
+    feedback.prepare ({48000.0, 512, 2});
     EXPECT_NEAR (feedback.coefficient(), 0.445145f, 1.0e-6f);
 
     EXPECT_EQ (EchoFeedback::amountFor (0.0f), 0.1f);

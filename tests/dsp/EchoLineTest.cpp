@@ -1,14 +1,19 @@
+#include "StageBlock.h"
 #include "dsp/EchoLine.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
 #include <vector>
 
 using brineflux::EchoLine;
+using brineflux::test::StageBlock;
 
 namespace
 {
-// Drives an echo line with a stereo dry signal; returns the echo outputs.
+// Drives an echo line with a dry signal (one channel, or two when dryRight is not empty) in one
+// block; returns the echo outputs.
 struct EchoRun
 {
     std::vector<float> left, right;
@@ -17,16 +22,22 @@ struct EchoRun
 EchoRun feed (EchoLine& line, const std::vector<float>& dryLeft, const std::vector<float>& dryRight, float targetLeft, float targetRight,
               int numChannels = 2, float space = 0.0f, float drift = 0.0f)
 {
-    EchoRun out;
-    const float targets[2]{targetLeft, targetRight};
-    for (size_t i = 0; i < dryLeft.size(); ++i)
+    StageBlock stage (numChannels, (int) dryLeft.size());
+    for (int i = 0; i < (int) dryLeft.size(); ++i)
     {
-        const float dry[2]{dryLeft[i], dryRight.empty() ? 0.0f : dryRight[i]};
-        float wet[2]{};
-        line.processSample (dry, targets, space, drift, wet, numChannels);
-        out.left.push_back (wet[0]);
-        out.right.push_back (wet[1]);
+        stage.dry.setSample (0, i, dryLeft[(size_t) i]);
+        if (numChannels == 2)
+            stage.dry.setSample (1, i, dryRight.empty() ? 0.0f : dryRight[(size_t) i]);
     }
+    stage.setLane (brineflux::space, space);
+    stage.setLane (brineflux::drift, drift);
+
+    line.setEchoTimes (targetLeft, targetRight);
+    line.process (stage.block());
+
+    EchoRun out;
+    out.left = StageBlock::samplesOf (stage.echo, 0);
+    out.right = numChannels == 2 ? StageBlock::samplesOf (stage.echo, 1) : std::vector<float> (dryLeft.size(), 0.0f);
     return out;
 }
 
@@ -36,13 +47,15 @@ std::vector<float> impulseAt (size_t position, size_t length, float value = 1.0f
     v[position] = value;
     return v;
 }
+
+juce::dsp::ProcessSpec specAt (double rate) { return {rate, 512, 2}; }
 } // namespace
 
 TEST (EchoLine, RepeatsAnImpulseAfterAnEighthAndADottedEighthNote)
 {
     // 120 BPM at 44.1 kHz: 11025 samples on the left, 16537.5 on the right.
     EchoLine line;
-    line.prepare (44100.0);
+    line.prepare (specAt (44100.0));
     const auto impulse = impulseAt (0, 16600);
     const auto out = feed (line, impulse, impulse, 11025.0f, 16537.5f);
 
@@ -58,10 +71,24 @@ TEST (EchoLine, RepeatsAnImpulseAfterAnEighthAndADottedEighthNote)
         EXPECT_EQ (out.right[index], value) << index;
 }
 
+TEST (EchoLine, TheHostTempoSetsAnEighthOnTheLeftAndADottedEighthOnTheRight)
+{
+    EchoLine line;
+    line.prepare (specAt (48000.0));
+    const std::tuple<std::optional<double>, float, float> cases[] = {
+        {std::nullopt, 12000.0f, 18000.0f}, {100.0, 14400.0f, 21600.0f}, {10.0, 72000.0f, 108000.0f}, {1000.0, 4800.0f, 7200.0f}};
+    for (const auto& [bpm, left, right] : cases)
+    {
+        line.setTempo (bpm);
+        EXPECT_EQ (line.getTarget (0), left);
+        EXPECT_EQ (line.getTarget (1), right);
+    }
+}
+
 TEST (EchoLine, ClampsEchoTimesToTheMemory)
 {
     EchoLine line;
-    line.prepare (8000.0);
+    line.prepare (specAt (8000.0));
     const auto n = (size_t) line.getBufferLength();
     ASSERT_EQ (n, 24008u);
 
@@ -74,7 +101,7 @@ TEST (EchoLine, ClampsEchoTimesToTheMemory)
 TEST (EchoLine, WrapsAroundTheEndOfItsMemory)
 {
     EchoLine line;
-    line.prepare (8000.0);
+    line.prepare (specAt (8000.0));
     const auto n = (size_t) line.getBufferLength();
     const auto impulse = impulseAt (n - 10, n + 3000, 0.5f);
     const auto out = feed (line, impulse, impulse, 2000.0f, 2500.25f);
@@ -90,7 +117,7 @@ TEST (EchoLine, WrapsAroundTheEndOfItsMemory)
 TEST (EchoLine, FirstSampleJumpsToTheTargetThenGlidesWithA150msConstant)
 {
     EchoLine line;
-    line.prepare (44100.0);
+    line.prepare (specAt (44100.0));
     feed (line, std::vector<float> (1, 0.0f), {}, 11025.0f, 16537.5f);
     EXPECT_EQ (line.getSmoothedEchoSamples (0), 11025.0f);
     EXPECT_EQ (line.getSmoothedEchoSamples (1), 16537.5f);
@@ -103,7 +130,7 @@ TEST (EchoLine, FirstSampleJumpsToTheTargetThenGlidesWithA150msConstant)
 TEST (EchoLine, FeedbackNeverWritesMoreThanDryPlusTheFeedbackCeiling)
 {
     EchoLine line;
-    line.prepare (8000.0);
+    line.prepare (specAt (8000.0));
     juce::Random random (42);
     std::vector<float> left (30000), right (30000);
     for (size_t i = 0; i < left.size(); ++i)
@@ -112,13 +139,17 @@ TEST (EchoLine, FeedbackNeverWritesMoreThanDryPlusTheFeedbackCeiling)
         right[i] = random.nextFloat() * 4.0f - 2.0f;
     }
 
-    const float targets[2]{200.0f, 300.0f};
+    // One sample at a time, to see each value as it is written.
+    line.setEchoTimes (200.0f, 300.0f);
+    StageBlock stage (2, 1);
+    stage.setLane (brineflux::space, 1.0f);
+    stage.setLane (brineflux::drift, 1.0f);
     for (size_t i = 0; i < left.size(); ++i)
     {
         const auto w = line.getWritePosition();
-        const float dry[2]{left[i], right[i]};
-        float wet[2]{};
-        line.processSample (dry, targets, 1.0f, 1.0f, wet, 2);
+        stage.dry.setSample (0, 0, left[i]);
+        stage.dry.setSample (1, 0, right[i]);
+        line.process (stage.block());
         ASSERT_LT (std::abs (line.getMemory().getSample (0, w) - left[i]), 0.85f) << i;
         ASSERT_LT (std::abs (line.getMemory().getSample (1, w) - right[i]), 0.85f) << i;
     }
@@ -128,7 +159,7 @@ TEST (EchoLine, CrossFeedCarriesTheLeftRepeatsIntoTheRightChannel)
 {
     // An impulse on the left only, Space 1 (feedback 0.85).
     EchoLine line;
-    line.prepare (44100.0);
+    line.prepare (specAt (44100.0));
     const auto out = feed (line, impulseAt (0, 40000), std::vector<float> (40000, 0.0f), 11025.0f, 16537.5f, 2, 1.0f);
 
     // The first left echo (at 11025) enters the right channel's feedback with weight 0.22, through
@@ -156,7 +187,7 @@ TEST (EchoLine, CrossFeedCarriesTheLeftRepeatsIntoTheRightChannel)
 TEST (EchoLine, MonoLeavesChannelOneUntouched)
 {
     EchoLine line;
-    line.prepare (44100.0);
+    line.prepare (specAt (44100.0));
     juce::Random random (7);
     std::vector<float> dry (20000);
     for (auto& x : dry)

@@ -1,3 +1,4 @@
+#include "StageBlock.h"
 #include "dsp/FinalChain.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,18 @@
 #include <vector>
 
 using brineflux::Crusher;
+using brineflux::DriveCurve;
 using brineflux::FinalChain;
 using brineflux::GritAmounts;
 using brineflux::GritDynamics;
+using brineflux::test::StageBlock;
+
+namespace
+{
+float drive (float x, float driveAmount) { return DriveCurve::of (driveAmount) (x); }
+
+juce::dsp::ProcessSpec specAt (double rate, juce::uint32 channels = 2) { return {rate, 512, channels}; }
+} // namespace
 
 TEST (FinalChain, ToneCutoffClosesWithDriveAndReopensWithCrush)
 {
@@ -51,32 +61,43 @@ TEST (FinalChain, GritSplitsIntoDriveAndCrushAmounts)
 
 TEST (FinalChain, FullDriveFoldsLargeNegativeInputsUpward)
 {
-    EXPECT_NEAR (FinalChain::drive (-0.75f, 1.0f), 0.896f, 1.0e-3f);
-    EXPECT_NEAR (FinalChain::drive (-1.0f, 1.0f), 1.0f, 1.0e-3f);
-    EXPECT_NEAR (FinalChain::drive (1.0f, 1.0f), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (drive (-0.75f, 1.0f), 0.896f, 1.0e-3f);
+    EXPECT_NEAR (drive (-1.0f, 1.0f), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (drive (1.0f, 1.0f), 1.0f, 1.0e-3f);
 
     // The argument y + 0.18 y^2 (y = 9x) changes sign near x = -0.617.
-    EXPECT_LT (FinalChain::drive (-0.6f, 1.0f), 0.0f);
-    EXPECT_GT (FinalChain::drive (-0.63f, 1.0f), 0.0f);
+    EXPECT_LT (drive (-0.6f, 1.0f), 0.0f);
+    EXPECT_GT (drive (-0.63f, 1.0f), 0.0f);
 
     // No drive: tanh (x) / tanh (1).
-    EXPECT_EQ (FinalChain::drive (0.3f, 0.0f), std::tanh (0.3f) / std::tanh (1.0f));
+    EXPECT_EQ (drive (0.3f, 0.0f), std::tanh (0.3f) / std::tanh (1.0f));
 }
 
 namespace
 {
 struct ChainFixture : ::testing::Test
 {
-    void prepare (double rate, juce::uint32 channels = 2) { chain.prepare ({rate, 512, channels}); }
+    void prepare (double rate, juce::uint32 channels = 2) { chain.prepare (specAt (rate, channels)); }
 
-    // Runs a constant blend (echo = reverb = x) through channel 0.
+    // Runs a blend (echo = reverb = input) through channel 0 in one block; returns the wet signal.
+    std::vector<float> run (const std::vector<float>& input, float grit, float space = 0.0f)
+    {
+        StageBlock stage (1, (int) input.size());
+        for (int i = 0; i < (int) input.size(); ++i)
+        {
+            stage.echo.setSample (0, i, input[(size_t) i]);
+            stage.reverb.setSample (0, i, input[(size_t) i]);
+        }
+        stage.setLane (brineflux::grit, grit);
+        stage.setLane (brineflux::space, space);
+        chain.setGrit (grit);
+        chain.process (stage.block());
+        return StageBlock::samplesOf (stage.reverb, 0);
+    }
+
     std::vector<float> runConstant (float x, int samples, float grit, float space = 0.0f)
     {
-        chain.setGrit (grit);
-        std::vector<float> out;
-        for (int i = 0; i < samples; ++i)
-            out.push_back (chain.processSample (0, x, x, space, grit));
-        return out;
+        return run (std::vector<float> ((size_t) samples, x), grit, space);
     }
 
     FinalChain chain;
@@ -88,7 +109,7 @@ TEST_F (ChainFixture, LeavesNoDcAtFullDrive)
     prepare (44100.0);
     runConstant (0.5f, 44100, 0.55f);
     // DC tracker follows the driven signal within ~16 ms; the low cut removes what is left.
-    EXPECT_NEAR (chain.getDcBlockState (0), FinalChain::drive (0.5f, 1.0f), 1.0e-4f);
+    EXPECT_NEAR (chain.getDcBlockState (0), drive (0.5f, 1.0f), 1.0e-4f);
     const auto tail = runConstant (0.5f, 100, 0.55f);
     for (const auto y : tail)
         EXPECT_NEAR (y, 0.0f, 1.0e-4f);
@@ -106,20 +127,25 @@ TEST_F (ChainFixture, LowCutIsThreeDecibelsDownAt150Hz)
 {
     prepare (48000.0);
     // Grit 0 and a blend of a 150 Hz sine: the tone low-pass is transparent down here.
-    float peakIn = 0.0f, peakOut = 0.0f;
-    chain.setGrit (0.0f);
+    std::vector<float> sine (48000);
     for (int i = 0; i < 48000; ++i)
+        sine[(size_t) i] = 0.5f * std::sin (6.2831855f * 150.0f * (float) i / 48000.0f);
+    const auto out = run (sine, 0.0f);
+
+    float peakIn = 0.0f, peakOut = 0.0f;
+    for (size_t i = 24001; i < sine.size(); ++i)
     {
-        const auto x = 0.5f * std::sin (6.2831855f * 150.0f * (float) i / 48000.0f);
-        const auto y = chain.processSample (0, x, x, 0.0f, 0.0f);
-        if (i > 24000)
-        {
-            peakIn = std::max (peakIn, std::abs (x));
-            peakOut = std::max (peakOut, std::abs (y));
-        }
+        peakIn = std::max (peakIn, std::abs (sine[i]));
+        peakOut = std::max (peakOut, std::abs (out[i]));
     }
     EXPECT_NEAR (juce::Decibels::gainToDecibels (peakOut / peakIn), -3.01f, 0.05f);
 }
+
+namespace
+{
+// One sample through the dynamics the way the final chain runs it: the envelope, then its gain.
+float compress (GritDynamics& dynamics, float t, float drive) { return t * dynamics.gainFor (dynamics.follow (0, t, drive), drive); }
+} // namespace
 
 TEST (GritDynamics, SettlesAtTheDesignedGains)
 {
@@ -137,10 +163,10 @@ TEST (GritDynamics, SettlesAtTheDesignedGains)
     for (const auto& c : cases)
     {
         GritDynamics dynamics;
-        dynamics.prepare (44100.0f);
+        dynamics.prepare (specAt (44100.0));
         float out = 0.0f;
         for (int i = 0; i < 44100 * 3; ++i)
-            out = dynamics.process (0, c.level, c.drive);
+            out = compress (dynamics, c.level, c.drive);
         EXPECT_NEAR (out / c.level, c.gain, 1.0e-4f) << c.level << " at drive " << c.drive;
     }
 }
@@ -148,20 +174,20 @@ TEST (GritDynamics, SettlesAtTheDesignedGains)
 TEST (GritDynamics, AttacksInTenMillisecondsReleasesInTwoHundred)
 {
     GritDynamics dynamics;
-    dynamics.prepare (48000.0f);
+    dynamics.prepare (specAt (48000.0));
     for (int i = 0; i < 480; ++i)
-        dynamics.process (0, 1.0f, 1.0f);
+        compress (dynamics, 1.0f, 1.0f);
     EXPECT_NEAR (dynamics.envelope (0), 1.0f - std::exp (-1.0f), 1.0e-3f);
 
     for (int i = 0; i < 48000; ++i)
-        dynamics.process (0, 1.0f, 1.0f);
+        compress (dynamics, 1.0f, 1.0f);
     for (int i = 0; i < 9600; ++i)
-        dynamics.process (0, 0.0f, 1.0f);
+        compress (dynamics, 0.0f, 1.0f);
     EXPECT_NEAR (dynamics.envelope (0), std::exp (-1.0f), 1.0e-3f);
 
     // Switched off, it freezes.
     const auto frozen = dynamics.envelope (0);
-    dynamics.process (0, 0.9f, 0.0f);
+    compress (dynamics, 0.9f, 0.0f);
     EXPECT_EQ (dynamics.envelope (0), frozen);
 }
 
@@ -177,7 +203,7 @@ TEST (Crusher, QuantisesAndHoldsByTheCrushAmount)
     {
         EXPECT_EQ (Crusher::stepFor (c.crush), c.step);
         Crusher crusher;
-        crusher.prepare();
+        crusher.prepare (specAt (44100.0));
         const auto first = crusher.process (0, 0.1f, c.crush);
         EXPECT_EQ (first, c.step * std::round (0.1f / c.step));
         for (int i = 1; i < c.run; ++i)
@@ -193,7 +219,7 @@ TEST (Crusher, RoundsHalvesAwayFromZero)
     for (const auto& [multiple, expected] : cases)
     {
         Crusher crusher;
-        crusher.prepare();
+        crusher.prepare (specAt (44100.0));
         EXPECT_EQ (crusher.process (0, multiple * q, 0.1f), expected * q) << multiple;
     }
 }
@@ -201,7 +227,7 @@ TEST (Crusher, RoundsHalvesAwayFromZero)
 TEST (Crusher, ResumesAnInterruptedRunWithTheOldValue)
 {
     Crusher crusher;
-    crusher.prepare();
+    crusher.prepare (specAt (44100.0));
     const auto held = crusher.process (0, 0.4f, 1.0f); // run of 24
     for (int i = 0; i < 5; ++i)
         crusher.process (0, 0.0f, 1.0f);

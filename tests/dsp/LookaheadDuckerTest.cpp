@@ -1,3 +1,4 @@
+#include "StageBlock.h"
 #include "dsp/LookaheadDucker.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <vector>
 
 using brineflux::LookaheadDucker;
+using brineflux::test::StageBlock;
 
 namespace
 {
@@ -13,18 +15,23 @@ struct DuckerRun
     std::vector<float> dry0, dry1, gain;
 };
 
-// Feeds two channels (or one) through a freshly prepared ducker at the given rate.
+// Feeds two channels (or one) through the ducker in one block at a constant Melt.
 DuckerRun run (LookaheadDucker& ducker, const std::vector<float>& left, const std::vector<float>& right, int numChannels, float melt)
 {
+    StageBlock stage (numChannels, (int) left.size());
+    for (int i = 0; i < (int) left.size(); ++i)
+    {
+        stage.host.setSample (0, i, left[(size_t) i]);
+        if (numChannels == 2)
+            stage.host.setSample (1, i, right.empty() ? 0.0f : right[(size_t) i]);
+    }
+    stage.setLane (brineflux::melt, melt);
+    ducker.process (stage.block());
+
     DuckerRun out;
-    out.dry0.resize (left.size());
-    out.dry1.resize (left.size());
-    out.gain.resize (left.size());
-    const auto silentRight = std::vector<float> (left.size(), 0.0f);
-    const float* inputs[2]{left.data(), right.empty() ? silentRight.data() : right.data()};
-    float* dry[2]{out.dry0.data(), out.dry1.data()};
-    const std::vector<float> meltLane (left.size(), melt);
-    ducker.process (inputs, dry, out.gain.data(), meltLane.data(), numChannels, (int) left.size());
+    out.dry0 = StageBlock::samplesOf (stage.dry, 0);
+    out.dry1 = numChannels == 2 ? StageBlock::samplesOf (stage.dry, 1) : std::vector<float> (left.size(), 0.0f);
+    out.gain = StageBlock::samplesOf (stage.duckGain, 0);
     return out;
 }
 
@@ -37,7 +44,8 @@ TEST (LookaheadDucker, DelaysAnImpulseByTheLookahead)
     for (const auto& [rate, expected] : cases)
     {
         LookaheadDucker ducker;
-        EXPECT_EQ (ducker.prepare (specAt (rate)), expected) << rate;
+        ducker.prepare (specAt (rate));
+        EXPECT_EQ (ducker.getLatencySamples(), expected) << rate;
 
         std::vector<float> left (400, 0.0f), right (400, 0.0f);
         left[0] = 1.0f;

@@ -1,8 +1,12 @@
+#include "StageBlock.h"
+#include "dsp/ReverbSend.h"
 #include "dsp/ReverbStage.h"
 
 #include <gtest/gtest.h>
 
+using brineflux::ReverbSend;
 using brineflux::ReverbStage;
+using brineflux::test::StageBlock;
 
 TEST (ReverbStage, SpaceSetsTheRoomSize)
 {
@@ -11,21 +15,40 @@ TEST (ReverbStage, SpaceSetsTheRoomSize)
         EXPECT_NEAR (ReverbStage::roomSizeFor (space), room, 1.0e-7f) << space;
 }
 
+TEST (ReverbSend, TakesThreeQuartersOfTheEchoAndSixTenthsOfTheDry)
+{
+    const std::tuple<float, float, float> cases[] = {{1.0f, 0.0f, 0.75f}, {0.0f, 1.0f, 0.6f}, {-0.5f, 0.25f, -0.375f + 0.15f}};
+    for (const auto& [echo, dry, send] : cases)
+    {
+        StageBlock stage (2, 3);
+        stage.reverb.setSample (1, 2, 123.0f); // whatever was there before is replaced
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            juce::FloatVectorOperations::fill (stage.echo.getWritePointer (ch), echo, 3);
+            juce::FloatVectorOperations::fill (stage.dry.getWritePointer (ch), dry, 3);
+        }
+        ReverbSend().process (stage.block());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ (stage.reverb.getSample (ch, i), 0.75f * echo + 0.6f * dry) << echo << ", " << dry;
+        EXPECT_NEAR (stage.reverb.getSample (0, 0), send, 1.0e-7f);
+    }
+}
+
 namespace
 {
-// One block of a send made from an impulse on channel 0 of the echo only.
+// One block of the send and the reverb, from an impulse on channel 0 of the echo only.
 juce::AudioBuffer<float> reverberateImpulse (int channels)
 {
     ReverbStage stage;
     stage.prepare ({44100.0, 4096, (juce::uint32) channels});
     stage.setSpace (0.4f);
 
-    juce::AudioBuffer<float> echo (channels, 4096), dry (channels, 4096), send (channels, 4096);
-    echo.clear();
-    dry.clear();
-    echo.setSample (0, 0, 1.0f);
-    stage.process (send, echo, dry, channels, 4096);
-    return send;
+    StageBlock block (channels, 4096);
+    block.echo.setSample (0, 0, 1.0f);
+    ReverbSend().process (block.block());
+    stage.process (block.block());
+    return block.reverb;
 }
 } // namespace
 

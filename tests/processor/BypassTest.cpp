@@ -3,6 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST (Bypass, LeavesTheEngineWhereItWas)
     auto processor = makePrepared (1, rate, 500);
     setPercent (*processor, "MELT", 0.0f);
     processor->prepareToPlay (rate, 500);
-    const auto& echoLine = processor->getEchoLine();
+    const auto& echoLine = ProcessorProbe::echoLine (*processor);
 
     juce::AudioBuffer<float> first (1, 1000);
     first.clear();

@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
 #include "ReferenceEngine.h"
-#include "dsp/ControlCurves.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -131,12 +131,12 @@ TEST (Engine, ControlLanesStartAtTheKnobsAndRampOverFiftyMilliseconds)
         juce::MidiBuffer midi;
         processor->processBlock (block, midi);
 
-        const auto& lanes = processor->getControlLanes();
+        const auto& lanes = ProcessorProbe::controlLanes (*processor);
         for (int i = 0; i < 512; ++i)
         {
-            ASSERT_EQ (lanes.getSample (BrinefluxAudioProcessor::space, i), 40.0f * 0.01f);
-            ASSERT_EQ (lanes.getSample (BrinefluxAudioProcessor::melt, i), 35.0f * 0.01f);
-            ASSERT_EQ (lanes.getSample (BrinefluxAudioProcessor::dryMix, i), 1.0f);
+            ASSERT_EQ (lanes.getSample (brineflux::space, i), 40.0f * 0.01f);
+            ASSERT_EQ (lanes.getSample (brineflux::melt, i), 35.0f * 0.01f);
+            ASSERT_EQ (lanes.getSample (brineflux::dryMix, i), 1.0f);
         }
 
         // A move to Grit 100 ramps linearly across block boundaries.
@@ -147,7 +147,7 @@ TEST (Engine, ControlLanesStartAtTheKnobsAndRampOverFiftyMilliseconds)
             block.clear();
             processor->processBlock (block, midi);
             for (int i = 0; i < 512; ++i)
-                grit.push_back (processor->getControlLanes().getSample (BrinefluxAudioProcessor::grit, i));
+                grit.push_back (ProcessorProbe::controlLanes (*processor).getSample (brineflux::grit, i));
         }
         const auto step = (1.0f - 0.25f) / (float) rampLength;
         EXPECT_NEAR (grit[0], 0.25f + step, 1.0e-6f);
@@ -165,11 +165,11 @@ TEST (Engine, MeltShapesTheDryAndWetLevels)
     };
     for (const auto& [melt, dry, wet] : cases)
     {
-        EXPECT_NEAR (brineflux::dryMixForMelt (melt), dry, 1.0e-4f) << melt;
-        EXPECT_NEAR (brineflux::wetMixForMelt (melt), wet, 1.0e-4f) << melt;
+        EXPECT_NEAR (brineflux::ControlLanes::dryMixForMelt (melt), dry, 1.0e-4f) << melt;
+        EXPECT_NEAR (brineflux::ControlLanes::wetMixForMelt (melt), wet, 1.0e-4f) << melt;
     }
-    EXPECT_EQ (brineflux::dryMixForMelt (0.6f), 1.0f);
-    EXPECT_EQ (brineflux::wetMixForMelt (0.0f), 0.0f);
+    EXPECT_EQ (brineflux::ControlLanes::dryMixForMelt (0.6f), 1.0f);
+    EXPECT_EQ (brineflux::ControlLanes::wetMixForMelt (0.0f), 0.0f);
 }
 
 TEST (Engine, HostTempoSetsTheEchoTimesWithinTwentyToThreeHundredBpm)
@@ -183,7 +183,7 @@ TEST (Engine, HostTempoSetsTheEchoTimesWithinTwentyToThreeHundredBpm)
     };
     for (const auto& [name, bpm, rate, samplesPerBeat] : cases)
     {
-        EXPECT_EQ (brineflux::samplesPerBeatAt (bpm, rate), samplesPerBeat) << name;
+        EXPECT_EQ (brineflux::EchoLine::samplesPerBeatAt (bpm, rate), samplesPerBeat) << name;
 
         auto processor = makePrepared (2, rate, 64);
         FixedTempoPlayHead playHead (bpm);
@@ -192,8 +192,8 @@ TEST (Engine, HostTempoSetsTheEchoTimesWithinTwentyToThreeHundredBpm)
         block.clear();
         juce::MidiBuffer midi;
         processor->processBlock (block, midi);
-        EXPECT_EQ (processor->getEchoLine().getSmoothedEchoSamples (0), 0.5f * samplesPerBeat) << name;
-        EXPECT_EQ (processor->getEchoLine().getSmoothedEchoSamples (1), 0.75f * samplesPerBeat) << name;
+        EXPECT_EQ (ProcessorProbe::echoLine (*processor).getSmoothedEchoSamples (0), 0.5f * samplesPerBeat) << name;
+        EXPECT_EQ (ProcessorProbe::echoLine (*processor).getSmoothedEchoSamples (1), 0.75f * samplesPerBeat) << name;
     }
 }
 
@@ -205,7 +205,7 @@ TEST (Engine, TheDrySignalIsTheInputDelayedByTheReportedLatency)
     block.setSample (0, 0, 1.0f);
     juce::MidiBuffer midi;
     processor->processBlock (block, midi);
-    const auto& dry = processor->getDryBuffer();
+    const auto& dry = ProcessorProbe::dryBuffer (*processor);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (dry.getSample (0, i), i == 144 ? 1.0f : 0.0f) << i;
     EXPECT_EQ (processor->getLatencySamples(), 144);
@@ -221,17 +221,17 @@ TEST (Engine, PerBlockValuesFollowTheLastSampleOfTheBlock)
 
     setPercent (*processor, "GRIT", 90.0f);
     processor->processBlock (block, midi);
-    const auto lastGrit = processor->getControlLanes().getSample (BrinefluxAudioProcessor::grit, 4095);
+    const auto lastGrit = ProcessorProbe::controlLanes (*processor).getSample (brineflux::grit, 4095);
     EXPECT_EQ (lastGrit, 0.9f) << "the ramp ends inside this block";
-    EXPECT_EQ (processor->getFinalChain().getToneCoefficient(), brineflux::FinalChain::toneCoefficientFor (0.9f, 44100.0f));
+    EXPECT_EQ (ProcessorProbe::finalChain (*processor).getToneCoefficient(), brineflux::FinalChain::toneCoefficientFor (0.9f, 44100.0f));
 
     setPercent (*processor, "GRIT", 10.0f);
     juce::AudioBuffer<float> shortBlock (2, 100);
     shortBlock.clear();
     processor->processBlock (shortBlock, midi);
-    const auto midRamp = processor->getControlLanes().getSample (BrinefluxAudioProcessor::grit, 99);
+    const auto midRamp = ProcessorProbe::controlLanes (*processor).getSample (brineflux::grit, 99);
     EXPECT_GT (midRamp, 0.1f);
-    EXPECT_EQ (processor->getFinalChain().getToneCoefficient(), brineflux::FinalChain::toneCoefficientFor (midRamp, 44100.0f));
+    EXPECT_EQ (ProcessorProbe::finalChain (*processor).getToneCoefficient(), brineflux::FinalChain::toneCoefficientFor (midRamp, 44100.0f));
 }
 
 TEST (Engine, EmptyBlocksAndChannellessBuffersChangeNothing)
@@ -271,14 +271,14 @@ TEST (Engine, MonoProcessingLeavesChannelOneStateAlone)
     auto audio = variedSignal (1, 30000, 44100.0, 9);
     processInBlocks (*processor, audio, 512);
 
-    const auto& chain = processor->getFinalChain();
+    const auto& chain = ProcessorProbe::finalChain (*processor);
     EXPECT_EQ (chain.getToneState (1), 0.0f);
     EXPECT_EQ (chain.getDcBlockState (1), 0.0f);
     EXPECT_EQ (chain.getDynamics().envelope (1), 0.0f);
     EXPECT_EQ (chain.getCrusher().holdCounter (1), 0);
-    EXPECT_EQ (processor->getEchoLine().getSmoothedEchoSamples (1), -1.0f);
+    EXPECT_EQ (ProcessorProbe::echoLine (*processor).getSmoothedEchoSamples (1), -1.0f);
     EXPECT_NE (chain.getToneState (0), 0.0f);
-    EXPECT_EQ (processor->getEchoBuffer().getNumChannels(), 1);
+    EXPECT_EQ (ProcessorProbe::echoBuffer (*processor).getNumChannels(), 1);
 }
 
 TEST (Engine, StereoReverbSpreadsOneSidedInputToBothOutputs)

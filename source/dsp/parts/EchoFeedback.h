@@ -1,18 +1,30 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 
 namespace brineflux
 {
 // The echo repeats: each channel's echo, cross-fed with a little of the other, darkened by a
 // 4500 Hz one-pole low-pass, soft-clipped with tanh and scaled by a Space-set amount, is added to
-// the dry sample written back into the echo memory.
+// the dry sample written back into the echo memory. A part of the echo line, which asks it for
+// every value it writes.
 class EchoFeedback
 {
 public:
-    void prepare (float fs) noexcept
+    static constexpr float ownShare = 0.78f, otherShare = 0.22f;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
     {
-        echoDampingCoefficient = 1.0f - std::exp (-28274.334f / fs);
+        // 28274.334 is 2 pi x 4500, rounded to single precision as the coefficient has always used it.
+        constexpr float twoPiTimesDampingHz = 28274.334f;
+        echoDampingCoefficient = 1.0f - std::exp (-twoPiTimesDampingHz / (float) spec.sampleRate);
+        reset();
+    }
+
+    void reset() noexcept
+    {
         echoDampingState[0] = 0.0f;
         echoDampingState[1] = 0.0f;
     }
@@ -24,7 +36,7 @@ public:
     // channel's own echo and the other channel's.
     float writeValue (int ch, float ownEcho, float otherEcho, float dry, float feedback) noexcept
     {
-        const auto in = 0.78f * ownEcho + 0.22f * otherEcho;
+        const auto in = ownShare * ownEcho + otherShare * otherEcho;
         echoDampingState[ch] = echoDampingState[ch] + (in - echoDampingState[ch]) * echoDampingCoefficient;
         return dry + std::tanh (echoDampingState[ch]) * feedback;
     }

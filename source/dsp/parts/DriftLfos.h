@@ -1,33 +1,39 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 
 namespace brineflux
 {
 // Three sine LFOs per echo channel that make the echo times wander: a slow sway of up to
 // +-15 ms and two fast flutters below a millisecond. Channel 1 runs at other rates and starts
-// at other phases than channel 0.
+// at other phases than channel 0. A part of the echo line, which steps it once per sample.
 class DriftLfos
 {
 public:
     static constexpr float twoPi = 6.2831855f;
 
-    void prepare() noexcept
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
+    {
+        phaseIncrementPerHz = twoPi / (float) spec.sampleRate;
+        reset();
+    }
+
+    // Every LFO back to its start phase.
+    void reset() noexcept
     {
         for (int lfo = 0; lfo < 3; ++lfo)
             for (int ch = 0; ch < 2; ++ch)
                 lfoPhases[lfo][ch] = startPhases[lfo][ch];
     }
 
-    // Phase increment per Hz at the given rate; the same for every sample of a block.
-    static float incrementPerHz (double sampleRate) noexcept { return twoPi / (float) sampleRate; }
-
     // Advances the channel's three phases by one sample and returns the modulation in seconds
     // at full Drift (at most +-0.01607 s).
-    float next (int ch, float incPerHz) noexcept
+    float next (int ch) noexcept
     {
         for (int lfo = 0; lfo < 3; ++lfo)
-            lfoPhases[lfo][ch] = wrap (lfoRates[lfo][ch] * incPerHz + lfoPhases[lfo][ch]);
+            lfoPhases[lfo][ch] = wrap (lfoRates[lfo][ch] * phaseIncrementPerHz + lfoPhases[lfo][ch]);
 
         const auto s0 = std::sin (lfoPhases[0][ch]);
         const auto s1 = std::sin (lfoPhases[1][ch]);
@@ -36,6 +42,7 @@ public:
     }
 
     float phase (int lfo, int ch) const noexcept { return lfoPhases[lfo][ch]; }
+    float incrementPerHz() const noexcept { return phaseIncrementPerHz; }
 
     // Rates in Hz, [lfo][channel]; never changed.
     const float lfoRates[3][2]{{0.19f, 0.23f}, {4.9f, 5.7f}, {7.3f, 8.1f}};
@@ -55,5 +62,6 @@ private:
     static constexpr float startPhases[3][2]{{0.0f, 0.11f}, {0.0f, 0.63f}, {0.0f, 1.42f}};
 
     float lfoPhases[3][2]{};
+    float phaseIncrementPerHz = twoPi / 44100.0f;
 };
 } // namespace brineflux

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace brineflux
+{
+// Drive and crush amounts of a Grit value: the drive rises over 0..0.55, the crush over 0.45..1.
+struct GritAmounts
+{
+    float drive;
+    float crush;
+
+    static GritAmounts of (float grit) noexcept
+    {
+        const auto g = juce::jlimit (0.0f, 1.0f, grit);
+        return {juce::jlimit (0.0f, 1.0f, g / 0.55f), juce::jlimit (0.0f, 1.0f, (g - 0.45f) / 0.55f)};
+    }
+};
+
+// The drive's asymmetric tanh curve for a drive amount D: gain 1 + 8 D, normalised by tanh of the
+// gain, so that full scale stays near full scale. The gain and normaliser are worked out once per
+// amount, since the amount holds still most of the time.
+struct DriveCurve
+{
+    float amount = 0.0f;
+    float gain = 1.0f;
+    float normaliser = std::tanh (1.0f);
+
+    static DriveCurve of (float driveAmount) noexcept
+    {
+        const auto gain = 1.0f + 8.0f * driveAmount;
+        return {driveAmount, gain, std::tanh (gain)};
+    }
+
+    float operator() (float x) const noexcept
+    {
+        const auto y = gain * x;
+        return std::tanh (y + 0.18f * amount * y * y) / normaliser;
+    }
+};
+} // namespace brineflux

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace brineflux
+{
+// Feed-forward compressor: 2:1 above -24 dBFS, at most 6 dB, scaled by the drive amount. Its
+// envelope freezes while the drive amount is off. A part of the final chain, which runs the
+// envelopes over a stretch of samples first (follow) and then works out their gains, with their
+// logarithms, in a pass of their own (gainFor).
+class GritDynamics
+{
+public:
+    static constexpr float attackSeconds = 0.01f;
+    static constexpr float releaseSeconds = 0.2f;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
+    {
+        const auto fs = (float) spec.sampleRate;
+        levelAttackCoefficient = std::exp (-1.0f / (attackSeconds * fs));
+        levelReleaseCoefficient = std::exp (-1.0f / (releaseSeconds * fs));
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        levelEnvelope[0] = 0.0f;
+        levelEnvelope[1] = 0.0f;
+    }
+
+    // Advances channel ch's envelope by the sample t (only while the drive is on) and returns it.
+    float follow (int ch, float t, float drive) noexcept
+    {
+        if (!isOn (drive))
+            return levelEnvelope[ch];
+
+        const auto a = std::abs (t);
+        const auto k = a > levelEnvelope[ch] ? levelAttackCoefficient : levelReleaseCoefficient;
+        levelEnvelope[ch] = k * levelEnvelope[ch] + (1.0f - k) * a;
+        return levelEnvelope[ch];
+    }
+
+    // The gain for an envelope value: 1 while the drive is off or where no reduction applies, and
+    // t * 1 is t exactly.
+    float gainFor (float e, float drive) noexcept
+    {
+        if (!isOn (drive))
+            return 1.0f;
+
+        // Clearly below -24 dBFS no reduction applies; clearly above -12 dBFS it is capped at
+        // 6 dB. The margins are far wider than the logarithm's rounding, so both shortcuts give
+        // exactly what the full computation would.
+        if (e < 0.063f)
+            return 1.0f;
+
+        if (e >= 0.2515f)
+        {
+            if (!juce::exactlyEqual (drive, cappedDrive))
+            {
+                cappedDrive = drive;
+                cappedGain = juce::Decibels::decibelsToGain (-6.0f * drive);
+            }
+            return cappedGain;
+        }
+
+        const auto over = juce::Decibels::gainToDecibels (e) + 24.0f;
+        if (over <= 0.0f)
+            return 1.0f;
+
+        const auto reduction = juce::jmin (0.5f * over, 6.0f);
+        return juce::Decibels::decibelsToGain (-reduction * drive);
+    }
+
+    float envelope (int ch) const noexcept { return levelEnvelope[ch]; }
+
+private:
+    static bool isOn (float drive) noexcept { return drive > 0.0001f; }
+
+    float levelAttackCoefficient = 0.99f;
+    float levelReleaseCoefficient = 0.9999f;
+    float levelEnvelope[2]{0.0f, 0.0f};
+    float cappedDrive = -1.0f;
+    float cappedGain = 1.0f;
+};
+} // namespace brineflux

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dsp/EngineBlock.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace brineflux::test
+{
+// Buffers for driving a stage on its own through the same process() the plug-in calls: the host's
+// channels, the work buffers and the control lanes for numChannels x numSamples, all silent and
+// zero to begin with.
+struct StageBlock
+{
+    StageBlock (int numChannels, int numSamples) :
+        host (numChannels, numSamples), dry (numChannels, numSamples), echo (numChannels, numSamples), reverb (numChannels, numSamples),
+        duckGain (1, numSamples), lanes (numLanes, numSamples)
+    {
+        for (auto* buffer : {&host, &dry, &echo, &reverb, &duckGain, &lanes})
+            buffer->clear();
+    }
+
+    EngineBlock block()
+    {
+        return {host.getArrayOfWritePointers(), dry.getArrayOfWritePointers(),
+                echo.getArrayOfWritePointers(), reverb.getArrayOfWritePointers(),
+                duckGain.getWritePointer (0),   lanes.getArrayOfWritePointers(),
+                host.getNumChannels(),          host.getNumSamples()};
+    }
+
+    void setLane (Lane lane, float value)
+    {
+        juce::FloatVectorOperations::fill (lanes.getWritePointer (lane), value, lanes.getNumSamples());
+    }
+
+    // One channel of a buffer as a vector, for comparisons.
+    static std::vector<float> samplesOf (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        const auto* data = buffer.getReadPointer (channel);
+        return {data, data + buffer.getNumSamples()};
+    }
+
+    juce::AudioBuffer<float> host, dry, echo, reverb, duckGain, lanes;
+};
+} // namespace brineflux::test
