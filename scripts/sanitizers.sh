@@ -2,8 +2,14 @@
 # The sanitizer and fuzzing stages of the test command. Each builds only what it runs, in a build
 # folder of its own beside build/:
 #
-#   asan  build-asan: AddressSanitizer and UBSan (gcc), the whole brineflux_tests suite
-#   tsan  build-tsan: ThreadSanitizer (gcc), the concurrency test and the stress tests
+#   asan  build-asan: AddressSanitizer and UBSan (gcc) over everything that ships and everything
+#         that tests it: the VST3 module, the LV2 and Standalone builds, brineflux-render and the
+#         hosting kit are all built sanitised, and the whole ctest suite runs there, the host-level
+#         tests loading the sanitised VST3 bundle and the render tests running the sanitised
+#         brineflux-render. Only the install and DAW tests are left out: they check packaging and
+#         Ardour, which is not built with a sanitizer and cannot load a sanitised module.
+#   tsan  build-tsan: ThreadSanitizer (gcc), the concurrency test (the real editor opened and
+#         closed while audio and state threads run) and the stress tests
 #   fuzz  build-fuzz: libFuzzer with ASan and UBSan (clang), each fuzz target for a fixed number
 #         of inputs from a fixed seed, so that every run, here or in CI, tries the same inputs
 #
@@ -34,20 +40,22 @@ finish() { echo "=== sanitizers: $1 passed in $((SECONDS - stage_start)) s"; }
 configure() {
     local dir="$1"
     shift
-    cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINEFLUX_BUILD_TOOLS=OFF "$@" >/dev/null
+    cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 }
 
 run_asan() {
-    begin "AddressSanitizer + UBSan: brineflux_tests (build-asan)"
-    configure build-asan -DBRINEFLUX_SANITIZER=address
-    cmake --build "$here/build-asan" --target brineflux_tests
-    "$here/build-asan/tests/brineflux_tests" --gtest_brief=1
+    begin "AddressSanitizer + UBSan: the whole ctest suite on sanitised builds of everything (build-asan)"
+    configure build-asan -DBRINEFLUX_SANITIZER=address -DBRINEFLUX_BUILD_TOOLS=ON
+    # JUCE's LV2 helper (not sanitised) loads the sanitised LV2 plug-in after linking to write its
+    # manifest: the sanitiser runtime then arrives as the plug-in's dependency rather than first.
+    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 cmake --build "$here/build-asan"
+    (cd "$here/build-asan" && ctest --output-on-failure -j2 -E '^(install|daw)\.')
     finish asan
 }
 
 run_tsan() {
     begin "ThreadSanitizer: concurrency and stress tests (build-tsan)"
-    configure build-tsan -DBRINEFLUX_SANITIZER=thread
+    configure build-tsan -DBRINEFLUX_SANITIZER=thread -DBRINEFLUX_BUILD_TOOLS=OFF
     cmake --build "$here/build-tsan" --target brineflux_tests
     "$here/build-tsan/tests/brineflux_tests" --gtest_brief=1 --gtest_filter='ConcurrentUse.*:Stress.*:ParameterStep.*'
     finish tsan
@@ -56,7 +64,7 @@ run_tsan() {
 run_fuzz() {
     begin "libFuzzer + ASan + UBSan: state (${state_runs} inputs) and parameter text (${text_runs} inputs) (build-fuzz)"
     command -v clang++ >/dev/null || { echo "sanitizers: clang++ not found (scripts/setup.sh installs it)" >&2; exit 1; }
-    configure build-fuzz -DBRINEFLUX_BUILD_TESTS=OFF -DBRINEFLUX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    configure build-fuzz -DBRINEFLUX_BUILD_TESTS=OFF -DBRINEFLUX_BUILD_TOOLS=OFF -DBRINEFLUX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build "$here/build-fuzz" --target brineflux_fuzz_state brineflux_fuzz_parameter_text
 
     local name seeds runs work log

@@ -4,9 +4,11 @@
 #include <new>
 
 // Counts heap allocations on threads that ask for it. JUCE's buffers allocate with malloc
-// directly, so the C allocation functions are counted too: in a plain build by wrapping them
-// (glibc keeps the real ones under __libc_*), and under a sanitizer, which owns malloc, through
-// the sanitizer's allocation hook, which sees malloc and operator new alike.
+// directly, so the C allocation functions are counted too. In a plain build this wraps them
+// (glibc keeps the real ones under __libc_*) and routes operator new and delete through them.
+// Under a sanitizer, which owns malloc and operator new, it only installs the sanitizer's
+// allocation hook, which sees both: replacing operator new there would switch off the sanitizer's
+// own checks of mismatched allocation and deallocation (new/free, new[]/delete, sized delete).
 namespace
 {
 thread_local bool counting = false;
@@ -87,6 +89,7 @@ extern "C"
 }
 #endif
 
+#if !BRINEFLUX_SANITIZED_ALLOCATOR
 namespace
 {
 void* allocate (std::size_t size)
@@ -120,6 +123,7 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
 
 namespace brineflux::test
 {
