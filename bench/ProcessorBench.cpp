@@ -121,6 +121,53 @@ void libmCalls (benchmark::State& state)
     reportAudioSeconds (state, s);
 }
 
+// One block of silence some time after an impulse: right after it, while the echoes and the reverb
+// ring, and 30 s later, when every feedback path and filter has decayed towards zero, where
+// subnormal numbers would make each block many times slower unless processBlock flushes them.
+// Each iteration is one block; every second of blocks the processor starts again from the
+// impulse, untimed, so the timed blocks all lie within a second of the chosen moment. A fixed
+// count of three such seconds keeps the untimed silence before them affordable.
+void silenceAfterImpulse (benchmark::State& state, bool allKnobsFull, double secondsOfSilenceBefore)
+{
+    const auto s = settingOf (state);
+    juce::ScopedJuceInitialiser_GUI juce;
+    BrinefluxAudioProcessor p;
+    const auto set = s.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    p.setBusesLayout ({{set}, {set}});
+    if (allKnobsFull)
+        for (auto* parameter : p.getParameters())
+            parameter->setValueNotifyingHost (1.0f);
+
+    juce::AudioBuffer<float> block (s.channels, s.block);
+    juce::MidiBuffer midi;
+    const auto blocksPerSecond = (int) (s.rate / s.block);
+    int blocksLeft = 0;
+    for (auto _ : state)
+    {
+        if (blocksLeft == 0)
+        {
+            state.PauseTiming();
+            p.prepareToPlay (s.rate, s.block);
+            block.clear();
+            for (int ch = 0; ch < s.channels; ++ch)
+                block.setSample (ch, 0, 1.0f);
+            p.processBlock (block, midi);
+            for (int b = 0; b < (int) (secondsOfSilenceBefore * blocksPerSecond); ++b)
+            {
+                block.clear();
+                p.processBlock (block, midi);
+            }
+            blocksLeft = blocksPerSecond;
+            state.ResumeTiming();
+        }
+        --blocksLeft;
+        block.clear();
+        p.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    reportAudioSeconds (state, s);
+}
+
 void settings (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({"rate", "ch", "block"});
@@ -136,5 +183,22 @@ BENCHMARK (reverbAlone)->Apply (settings);
 BENCHMARK (libmCalls)->Apply (settings);
 BENCHMARK_CAPTURE (processor, defaults, false)->Apply (settings);
 BENCHMARK_CAPTURE (processor, all_full, true)->Apply (settings);
+
+// Named apart (not as captures of one benchmark) so that bench/report.py, which keys its rows by
+// the first part of the name, gives each a row of its own.
+const auto silenceBenchmarks = []
+{
+    for (const auto allKnobsFull : {false, true})
+        for (const auto seconds : {0, 30})
+        {
+            const auto name = "silence_" + std::to_string (seconds) + "s_after_impulse_" + (allKnobsFull ? "all_full" : "defaults");
+            benchmark::RegisterBenchmark (name.c_str(), silenceAfterImpulse, allKnobsFull, (double) seconds)
+                ->ArgNames ({"rate", "ch", "block"})
+                ->Args ({48000, 2, 512})
+                ->Iterations (3 * (48000 / 512))
+                ->Unit (benchmark::kMicrosecond);
+        }
+    return true;
+}();
 
 BENCHMARK_MAIN();

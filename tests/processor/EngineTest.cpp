@@ -56,9 +56,12 @@ struct NullCase
     const char* name;
     int channels;
     double rate;
-    int maxBlock;
+    int maxBlock; // the block size the processor is prepared for
     bool randomBlocks;
     std::optional<double> bpm;
+    double seconds = 2.5;
+    int longBlock = 0; // when set, the fourth block is this long (more than prepared for)
+    bool wrapsTheEchoMemory = false;
 };
 } // namespace
 
@@ -69,12 +72,20 @@ TEST (Engine, MatchesAPlainReDerivationBitForBit)
         {"mono 48 kHz, random blocks, 93 BPM", 1, 48000.0, 700, true, 93.0},
         {"stereo 96 kHz, random blocks, 400 BPM clamps", 2, 96000.0, 1024, true, 400.0},
         {"stereo 22.05 kHz, 32-sample blocks, 10 BPM clamps", 2, 22050.0, 32, false, 10.0},
+        // Longer than the echo memory (3 s + 8 samples), at low rates to keep it cheap: the write
+        // position wraps, and the longest echoes (20 BPM) read across the memory's end.
+        {"stereo 8 kHz, random blocks, 20 BPM, 3.4 s", 2, 8000.0, 300, true, 20.0, 3.4, 0, true},
+        {"mono 11.025 kHz, 64-sample blocks, no play head, 3.3 s", 1, 11025.0, 64, false, std::nullopt, 3.3, 0, true},
+        // One block longer than prepared for: the work buffers grow on the audio thread, and the
+        // blocks after it are short again.
+        {"stereo 44.1 kHz, prepared for 256, one block of 3000", 2, 44100.0, 256, true, 140.0, 2.5, 3000},
+        {"mono 48 kHz, prepared for 128, one block of 4096", 1, 48000.0, 128, false, std::nullopt, 2.5, 4096},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto length = (int) (c.rate * 2.5);
+        const auto length = (int) (c.rate * c.seconds);
         auto audio = variedSignal (c.channels, length, c.rate, 3);
         auto expected = audio;
 
@@ -92,7 +103,10 @@ TEST (Engine, MatchesAPlainReDerivationBitForBit)
         int blockIndex = 0;
         for (int start = 0; start < length; ++blockIndex)
         {
-            const auto n = juce::jmin (length - start, c.randomBlocks ? random.nextInt (c.maxBlock + 1) : c.maxBlock);
+            const auto planned = c.longBlock > 0 && blockIndex == 3 ? c.longBlock
+                                 : c.randomBlocks                   ? random.nextInt (c.maxBlock + 1)
+                                                                    : c.maxBlock;
+            const auto n = juce::jmin (length - start, planned);
 
             // Move the knobs now and then, across all of their range.
             if (blockIndex % 7 == 3)
@@ -112,6 +126,14 @@ TEST (Engine, MatchesAPlainReDerivationBitForBit)
             float* channels[2]{expected.getWritePointer (0, start), c.channels == 2 ? expected.getWritePointer (1, start) : nullptr};
             reference.process (channels, c.channels, n, c.bpm);
             start += n;
+        }
+
+        // The write position moves one slot per sample and wraps at the memory's end.
+        const auto& echo = ProcessorProbe::echoLine (*processor);
+        EXPECT_EQ (echo.getWritePosition(), length % echo.getBufferLength());
+        if (c.wrapsTheEchoMemory)
+        {
+            ASSERT_GT (length, echo.getBufferLength()) << "the case must run past the end of the echo memory";
         }
 
         for (int ch = 0; ch < c.channels; ++ch)
@@ -320,5 +342,38 @@ TEST (Engine, ProcessBlockAllocatesNothingOncePrepared)
             processor->processBlock (block, midi);
         }
         EXPECT_EQ (counter.count(), 0u) << channels << " channel(s)";
+    }
+}
+
+// A block longer than prepared for makes the work buffers grow, on the audio thread, once: every
+// block after it, up to that length, reuses them and allocates nothing.
+TEST (Engine, AfterOneLongerBlockBlocksUpToItsLengthAllocateNothing)
+{
+    constexpr int prepared = 256, longer = 2048;
+    for (const auto channels : {1, 2})
+    {
+        auto processor = makePrepared (channels, 48000.0, prepared);
+        FixedTempoPlayHead playHead (128.0);
+        processor->setPlayHead (&playHead);
+        auto audio = variedSignal (channels, 48000, 48000.0, 4);
+        juce::MidiBuffer midi;
+
+        juce::AudioBuffer<float> first (audio.getArrayOfWritePointers(), channels, 0, longer);
+        processor->processBlock (first, midi);
+
+        ScopedAllocationCounter counter;
+        const int lengths[] = {longer, 1, prepared, prepared + 1, longer - 1, 37, longer, 1000};
+        int start = longer, b = 0;
+        while (start + longer <= audio.getNumSamples())
+        {
+            if (b % 3 == 0)
+                processor->parameters.getRawParameterValue ("SPACE")->store ((float) (b * 7 % 100));
+            const auto n = lengths[b++ % (int) std::size (lengths)];
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, n);
+            processor->processBlock (block, midi);
+            start += n;
+        }
+        EXPECT_EQ (counter.count(), 0u) << channels << " channel(s)";
+        EXPECT_GT (b, 20);
     }
 }
