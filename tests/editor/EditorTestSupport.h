@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginEditor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,10 @@ struct KnobParameter
 };
 
 inline constexpr std::array<KnobParameter, 4> editorKnobs{{
-    {"MELT", "MELT", 35.0f, "35.0 %"},
-    {"SPACE", "SPACE", 40.0f, "40.0 %"},
-    {"GRIT", "GRIT", 25.0f, "25.0 %"},
-    {"DRIFT", "DRIFT", 20.0f, "20.0 %"},
+    {params::meltId, "MELT", params::melt.defaultValue, "35.0 %"},
+    {params::spaceId, "SPACE", params::space.defaultValue, "40.0 %"},
+    {params::gritId, "GRIT", params::grit.defaultValue, "25.0 %"},
+    {params::driftId, "DRIFT", params::drift.defaultValue, "20.0 %"},
 }};
 
 // The editor's children, found by the order in which the editor adds them: the title, the maker's
@@ -96,13 +97,6 @@ inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs 
 inline float parameterValue (BrinefluxAudioProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();
-}
-
-// Sets a parameter as a host does, through its normalised value.
-inline void setFromHost (BrinefluxAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 // A processor with an open editor, as a host holds them while the window is showing.

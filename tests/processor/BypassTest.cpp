@@ -105,7 +105,7 @@ TEST (Bypass, SwitchingMidStreamKeepsTheDrySignalInTime)
     {
         SCOPED_TRACE (testing::Message() << channels << " channel(s)");
         auto processor = makePrepared (channels, 48000.0, 256);
-        setPercent (*processor, "MELT", 0.0f);
+        setPercent (*processor, params::meltId, 0.0f);
         processor->prepareToPlay (48000.0, 256);
 
         const auto input = noise (channels, 48000, 3);
@@ -120,7 +120,7 @@ TEST (Bypass, LeavesTheEngineWhereItWas)
     // The echo memory does not move while bypassed.
     const auto rate = 48000.0;
     auto processor = makePrepared (1, rate, 500);
-    setPercent (*processor, "MELT", 0.0f);
+    setPercent (*processor, params::meltId, 0.0f);
     processor->prepareToPlay (rate, 500);
     const auto& echoLine = processor->getEchoLine();
 

@@ -1,5 +1,5 @@
 #include "RenderTestSupport.h"
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -144,10 +144,7 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input,
     const auto setKnobs = [&]
     {
         for (const auto& [id, value] : settings.percent)
-        {
-            auto* parameter = processor.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+            brineflux::test::setPercent (processor, id.toRawUTF8(), value);
     };
 
     if (!settings.knobsAfterPrepare)

@@ -137,7 +137,7 @@ public:
             remaining = 1 + random.nextInt (300);
             moving = random.nextBool();
             if (!moving)
-                for (auto* id : ids)
+                for (auto* id : params::ids)
                     p.parameters.getParameter (id)->setValueNotifyingHost (random.nextBool() ? (float) random.nextInt (2)
                                                                                              : random.nextFloat());
         }
@@ -145,7 +145,7 @@ public:
         if (!moving)
             return;
 
-        for (auto* id : ids)
+        for (auto* id : params::ids)
         {
             switch (random.nextInt (8))
             {
@@ -165,7 +165,6 @@ public:
     }
 
 private:
-    static constexpr const char* ids[]{"SPACE", "GRIT", "DRIFT", "MELT"};
     juce::Random& random;
     int remaining = 0;
     bool moving = true;

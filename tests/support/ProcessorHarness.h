@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Parameters.h"
 #include "PluginProcessor.h"
 
+#include <memory>
 #include <optional>
 
 namespace brineflux::test
 {
+namespace params = brineflux::params;
+
 // A play head that reports a fixed tempo, or a position without one.
 class FixedTempoPlayHead final : public juce::AudioPlayHead
 {
@@ -23,23 +27,33 @@ public:
     std::optional<double> bpm;
 };
 
+// Sets a parameter, by ID, to a value in percent, as a host does through its normalised value.
 inline void setPercent (BrinefluxAudioProcessor& p, const char* id, float percent)
 {
     auto* parameter = p.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (percent));
 }
 
+// The four knobs in percent, at their defaults unless set.
 struct Knobs
 {
-    float space = 40.0f, grit = 25.0f, drift = 20.0f, melt = 35.0f;
+    float space = params::space.defaultValue, grit = params::grit.defaultValue, drift = params::drift.defaultValue,
+          melt = params::melt.defaultValue;
 };
 
 inline void setKnobs (BrinefluxAudioProcessor& p, Knobs knobs)
 {
-    setPercent (p, "SPACE", knobs.space);
-    setPercent (p, "GRIT", knobs.grit);
-    setPercent (p, "DRIFT", knobs.drift);
-    setPercent (p, "MELT", knobs.melt);
+    setPercent (p, params::spaceId, knobs.space);
+    setPercent (p, params::gritId, knobs.grit);
+    setPercent (p, params::driftId, knobs.drift);
+    setPercent (p, params::meltId, knobs.melt);
+}
+
+// The knobs as the processor holds them.
+inline Knobs knobsOf (BrinefluxAudioProcessor& p)
+{
+    const auto percent = [&p] (const char* id) { return p.parameters.getRawParameterValue (id)->load(); };
+    return {percent (params::spaceId), percent (params::gritId), percent (params::driftId), percent (params::meltId)};
 }
 
 // Runs the whole buffer through the processor in blocks of at most blockSize samples.
