@@ -44,20 +44,21 @@ void expectSameSamples (const juce::AudioBuffer<float>& actual, const juce::Audi
                        << expected.getSample (ch, i);
 }
 
-// Each block runs through processBlock, or through processBlockBypassed where bypassed (block) says so.
+// Each block runs through processBlock, or through processBlockBypassed where isBypassed (index)
+// says so, the index counting the blocks from 0.
 template <typename IsBypassed>
 void processSwitching (BrinefluxAudioProcessor& p, juce::AudioBuffer<float>& audio, int blockSize, IsBypassed isBypassed)
 {
     juce::MidiBuffer midi;
-    for (int start = 0, index = 0; start < audio.getNumSamples(); start += blockSize, ++index)
-    {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
-                                        juce::jmin (blockSize, audio.getNumSamples() - start));
-        if (isBypassed (index))
-            p.processBlockBypassed (block, midi);
-        else
-            p.processBlock (block, midi);
-    }
+    forEachBlock (audio.getNumSamples(), blockSize,
+                  [&] (juce::int64 start, int length)
+                  {
+                      auto block = blockOf (audio, start, length);
+                      if (isBypassed ((int) (start / blockSize)))
+                          p.processBlockBypassed (block, midi);
+                      else
+                          p.processBlock (block, midi);
+                  });
 }
 } // namespace
 

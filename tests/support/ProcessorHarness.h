@@ -1,31 +1,19 @@
 #pragma once
 
+#include "OfflineHost.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
 #include <memory>
-#include <optional>
 
 namespace brineflux::test
 {
 namespace params = brineflux::params;
 
-// A play head that reports a fixed tempo, or a position without one.
-class FixedTempoPlayHead final : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempoPlayHead (std::optional<double> bpmToReport) : bpm (bpmToReport) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm.has_value())
-            info.setBpm (*bpm);
-        return info;
-    }
-
-    std::optional<double> bpm;
-};
+using offline::blockOf;
+using offline::FixedTempoPlayHead;
+using offline::forEachBlock;
+using offline::processInBlocks;
 
 // Sets a parameter, by ID, to a value in percent, as a host does through its normalised value.
 inline void setPercent (BrinefluxAudioProcessor& p, const char* id, float percent)
@@ -54,18 +42,6 @@ inline Knobs knobsOf (BrinefluxAudioProcessor& p)
 {
     const auto percent = [&p] (const char* id) { return p.parameters.getRawParameterValue (id)->load(); };
     return {percent (params::spaceId), percent (params::gritId), percent (params::driftId), percent (params::meltId)};
-}
-
-// Runs the whole buffer through the processor in blocks of at most blockSize samples.
-inline void processInBlocks (BrinefluxAudioProcessor& p, juce::AudioBuffer<float>& audio, int blockSize)
-{
-    juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
-        p.processBlock (block, midi);
-    }
 }
 
 // A processor in the given layout (1 or 2 channels), prepared at rate and block size.
