@@ -9,14 +9,6 @@
 #include <functional>
 #include <stdexcept>
 
-// JUCE's own dispatcher for one pending message on Linux, the same call that its plug-in wrappers use
-// to run the message queue inside a host. Plug-in builds have no modal loops, so there is no public
-// runDispatchLoopUntil to call instead.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace brineflux::test
 {
 // The four knobs in the order in which the editor creates them.
@@ -88,8 +80,7 @@ inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs 
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
-        if (!juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
     return true;
 }

@@ -8,24 +8,13 @@
 #include <cmath>
 #include <thread>
 
-// JUCE dispatches its message queue through this function on Linux (it is what
-// MessageManager::runDispatchLoopUntil calls, which this build leaves out). The test's main
-// thread is JUCE's message thread, so it pumps the queue itself.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace brineflux::test;
 
 namespace
 {
-void dispatchPendingMessages()
-{
-    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
+// The test's main thread is JUCE's message thread, so it runs the message queue itself: for about
+// a millisecond between knob moves, and longer at the end, to deliver what is still waiting.
+void dispatchPendingMessages (int milliseconds = 1) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 // Saved states the host thread restores in turn: other knob settings, a lower-case root, a
 // document that names one parameter only, and blocks that must be ignored.
@@ -149,7 +138,7 @@ TEST (ConcurrentUse, AudioHostAndEditorThreadsShareTheProcessor)
     stop.store (true);
     audio.join();
     host.join();
-    dispatchPendingMessages();
+    dispatchPendingMessages (200);
 
     EXPECT_GE (moves, 100);
     EXPECT_GE (blocks.load(), 100);
