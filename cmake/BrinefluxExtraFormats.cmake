@@ -27,4 +27,5 @@ add_custom_command(TARGET BrinefluxFormats_LV2 POST_BUILD
 # The standalone wrapper's audio device window.
 target_link_libraries(BrinefluxFormats PRIVATE juce::juce_audio_devices juce::juce_audio_utils)
 
-set(BRINEFLUX_LV2_BUNDLE "${CMAKE_CURRENT_BINARY_DIR}/BrinefluxFormats_artefacts/${CMAKE_BUILD_TYPE}/LV2/Brineflux.lv2")
+# The LV2 bundle's path, for the render tests: a generator expression, like BRINEFLUX_VST3_BUNDLE.
+set(BRINEFLUX_LV2_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:BrinefluxFormats_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")

@@ -23,3 +23,34 @@ if(NOT EXISTS "${BRINEFLUX_JUCE_DIR}/modules/juce_core/juce_core.h")
 endif()
 
 add_subdirectory("${BRINEFLUX_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+
+# The JUCE configuration shared by every target that compiles JUCE's modules itself: the plug-in
+# targets (the VST3 module's shared code, and the Standalone and LV2 target's) and the hosting kit
+# that the tools and the host-level tests use. No web browser, network or splash screen, and only
+# the audio file formats the tools read. The definitions are public, so that whatever links the
+# target compiles against the same configuration; the modules are private, so that they are
+# compiled once, inside the target. Extra arguments are further modules or libraries to link
+# privately.
+function(brineflux_add_juce_modules target)
+    target_compile_definitions(${target} PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+    target_link_libraries(${target}
+        PRIVATE
+            juce::juce_core
+            juce::juce_events
+            juce::juce_data_structures
+            juce::juce_audio_basics
+            juce::juce_audio_processors
+            juce::juce_dsp
+            juce::juce_graphics
+            juce::juce_gui_basics
+            ${ARGN}
+        PUBLIC
+            juce::juce_recommended_config_flags)
+endfunction()

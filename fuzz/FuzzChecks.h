@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parameters.h"
 #include "PluginProcessor.h"
 #include "StateDocument.h"
 #include "WellFormedUtf8.h"
@@ -17,8 +18,6 @@
 // violation.
 namespace brineflux::fuzz
 {
-inline constexpr const char* parameterIds[]{"SPACE", "GRIT", "DRIFT", "MELT"};
-
 inline bool readsAsNan (const juce::String& text) { return std::isnan (text.getFloatValue()); }
 
 // The processor's own test of a state text (source/StateDocument.h).
@@ -36,7 +35,7 @@ inline std::string checkParameterValue (const char* id, float value)
 
 inline std::string checkParameters (BrinefluxAudioProcessor& p)
 {
-    for (auto* id : parameterIds)
+    for (auto* id : params::ids)
     {
         const auto value = p.parameters.getRawParameterValue (id)->load();
         if (auto problem = checkParameterValue (id, value); !problem.empty())
@@ -76,16 +75,16 @@ inline std::string checkStateRestore (const void* data, std::size_t size)
     juce::MemoryBlock saved;
     restored.getStateInformation (saved);
 
-    if (xml == nullptr || !xml->hasTagName ("PARAMS"))
+    if (xml == nullptr || !xml->hasTagName (params::stateType))
         if (saved != defaultState)
             return "an unusable block changed the state";
 
     const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    if (savedXml == nullptr || !savedXml->hasTagName ("PARAMS"))
-        return "the saved state is not a binary XML block with a PARAMS root";
+    if (savedXml == nullptr || !savedXml->hasTagName (params::stateType))
+        return std::string ("the saved state is not a binary XML block with a ") + params::stateType + " root";
 
     BrinefluxAudioProcessor reloaded;
-    for (auto* id : parameterIds)
+    for (auto* id : params::ids)
     {
         const auto value = restored.parameters.getRawParameterValue (id)->load();
         auto* parameter = reloaded.parameters.getParameter (id);
@@ -93,7 +92,7 @@ inline std::string checkStateRestore (const void* data, std::size_t size)
     }
 
     reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-    for (auto* id : parameterIds)
+    for (auto* id : params::ids)
     {
         const auto expected = restored.parameters.getRawParameterValue (id)->load();
         const auto actual = reloaded.parameters.getRawParameterValue (id)->load();
@@ -125,7 +124,7 @@ inline std::string checkParameterText (BrinefluxAudioProcessor& p, const void* d
 {
     const auto text = textFrom (data, size);
 
-    for (auto* id : parameterIds)
+    for (auto* id : params::ids)
     {
         auto* parameter = p.parameters.getParameter (id);
         const auto normalised = parameter->getValueForText (text);

@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <juce_events/juce_events.h>
 
@@ -26,12 +26,6 @@ juce::MemoryBlock blockOf (const juce::XmlElement& xml)
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
 }
-
-void setPercent (BrinefluxAudioProcessor& p, const char* id, float percent)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (percent));
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -52,10 +46,7 @@ int main (int argc, char** argv)
     const auto defaults = saveOf (processor);
     write ("default.bin", defaults);
 
-    setPercent (processor, "SPACE", 12.3f);
-    setPercent (processor, "GRIT", 99.9f);
-    setPercent (processor, "DRIFT", 0.0f);
-    setPercent (processor, "MELT", 100.0f);
+    brineflux::test::setKnobs (processor, {12.3f, 99.9f, 0.0f, 100.0f});
     const auto moved = saveOf (processor);
     write ("moved-knobs.bin", moved);
 
@@ -74,9 +65,9 @@ int main (int argc, char** argv)
 
     // A document that names Grit only (the others return to their defaults), and one whose values
     // are out of range and off the grid.
-    juce::XmlElement partial ("PARAMS");
+    juce::XmlElement partial (brineflux::params::stateType);
     auto* grit = partial.createNewChildElement ("PARAM");
-    grit->setAttribute ("id", "GRIT");
+    grit->setAttribute ("id", brineflux::params::gritId);
     grit->setAttribute ("value", "80.0");
     write ("partial-document.bin", blockOf (partial));
 

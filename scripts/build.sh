@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main command: set up, build the plug-in and its tools, and say where the bundle is.
+# The main command: set up, build the plug-in (VST3, Standalone, LV2) and its tools, but not the
+# test suite, and say where the bundle is.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BUILD_DIR:-$here/build}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The test command: set up, build, run the sanitizer and fuzzing stages (scripts/sanitizers.sh),
-# and finish with the whole test suite under ctest, whose summary closes the output.
+# The test command: set up, build what the build command builds and the test programs, run the
+# sanitizer and fuzzing stages (scripts/sanitizers.sh), and finish with the whole test suite under
+# ctest, whose summary closes the output.
 #
 # BRINEFLUX_QUICK=1 (or --quick) skips the sanitizer and fuzzing stages, for quick local runs.
 set -euo pipefail
@@ -19,6 +20,7 @@ for arg in "$@"; do
 done
 
 "$here/scripts/configure-and-build.sh" --tests
+cmake --build "$build" --target brineflux_test_programs
 
 if [ "$quick" != 1 ]; then
     "$here/scripts/sanitizers.sh"

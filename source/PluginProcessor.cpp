@@ -41,10 +41,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrinefluxAudioProcessor::cre
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makePercent (brineflux::params::spaceId, "Space", brineflux::params::spaceDefault));
-    layout.add (makePercent (brineflux::params::gritId, "Grit", brineflux::params::gritDefault));
-    layout.add (makePercent (brineflux::params::driftId, "Drift", brineflux::params::driftDefault));
-    layout.add (makePercent (brineflux::params::meltId, "Melt", brineflux::params::meltDefault));
+    for (const auto& parameter : brineflux::params::all)
+        layout.add (makePercent (parameter.id, parameter.name, parameter.defaultValue));
     return layout;
 }
 

@@ -110,7 +110,7 @@ TEST_F (EditorKnobs, TypedTextSetsTheParameterWithOrWithoutTheSuffix)
     {
         const auto* id = editorKnobs[c.knob].parameterId;
         SCOPED_TRACE (std::string (id) + " typed \"" + c.typed + "\"");
-        setFromHost (processor, id, 50.0f);
+        setPercent (processor, id, 50.0f);
         typeIntoValueBox (knob (c.knob), c.typed);
         EXPECT_FLOAT_EQ (parameterValue (processor, id), c.value);
         EXPECT_EQ (valueBoxOf (knob (c.knob)).getText(), c.shown);
@@ -126,7 +126,7 @@ TEST_F (EditorKnobs, DoubleClickReturnsToTheParameterDefault)
         auto& s = knob (i);
         EXPECT_DOUBLE_EQ (s.getDoubleClickReturnValue(), (double) k.defaultValue);
 
-        setFromHost (processor, k.parameterId, 90.0f);
+        setPercent (processor, k.parameterId, 90.0f);
         ASSERT_FLOAT_EQ ((float) s.getValue(), 90.0f);
 
         HostView host (*processor.parameters.getParameter (k.parameterId));
@@ -147,14 +147,14 @@ TEST_F (EditorKnobs, VerticalDragTurnsTheKnobInsideOneGesture)
     auto& melt = knob (0);
     for (const auto& [dy, expected] : drags)
     {
-        setFromHost (processor, "MELT", 35.0f);
-        HostView host (*processor.parameters.getParameter ("MELT"));
+        setPercent (processor, params::meltId, 35.0f);
+        HostView host (*processor.parameters.getParameter (params::meltId));
         const juce::Point<float> down{81.0f, 66.0f};
         melt.mouseDown (mouseEventOn (melt, down, down, 1, false));
         melt.mouseDrag (mouseEventOn (melt, down.translated (0.0f, dy), down, 1, true));
         melt.mouseUp (mouseEventOn (melt, down.translated (0.0f, dy), down, 1, true));
 
-        EXPECT_FLOAT_EQ (parameterValue (processor, "MELT"), expected) << dy;
+        EXPECT_FLOAT_EQ (parameterValue (processor, params::meltId), expected) << dy;
         EXPECT_EQ (host.events, (std::vector<std::string>{"begin", "value", "end"})) << dy;
     }
 }
@@ -165,7 +165,7 @@ TEST_F (EditorKnobs, FollowHostChangesMadeOnTheMessageThread)
     for (size_t i = 0; i < 4; ++i)
         for (const auto v : values)
         {
-            setFromHost (processor, editorKnobs[i].parameterId, v);
+            setPercent (processor, editorKnobs[i].parameterId, v);
             EXPECT_FLOAT_EQ ((float) knob (i).getValue(), v) << editorKnobs[i].parameterId;
             EXPECT_EQ (valueBoxOf (knob (i)).getText(), juce::String (v, 1) + " %") << editorKnobs[i].parameterId;
         }
@@ -180,7 +180,7 @@ TEST_F (EditorKnobs, FollowHostAutomationFromTheAudioThreadOnTheMessageThread)
         [this, &automated]
         {
             for (size_t i = 0; i < 4; ++i)
-                setFromHost (processor, editorKnobs[i].parameterId, automated[i]);
+                setPercent (processor, editorKnobs[i].parameterId, automated[i]);
         });
     audio.join();
 
@@ -204,7 +204,7 @@ TEST (EditorWindow, ShowsTheCurrentValuesEachTimeItOpens)
     for (const auto& values : sessions)
     {
         for (size_t i = 0; i < 4; ++i)
-            setFromHost (processor, editorKnobs[i].parameterId, values[i]);
+            setPercent (processor, editorKnobs[i].parameterId, values[i]);
 
         // Opened after the change, then closed again; closing leaves the parameters as they were.
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());

@@ -1,20 +1,13 @@
 #pragma once
 
 #include "PluginEditor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
 #include <stdexcept>
-
-// JUCE's own dispatcher for one pending message on Linux, the same call that its plug-in wrappers use
-// to run the message queue inside a host. Plug-in builds have no modal loops, so there is no public
-// runDispatchLoopUntil to call instead.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace brineflux::test
 {
@@ -28,10 +21,10 @@ struct KnobParameter
 };
 
 inline constexpr std::array<KnobParameter, 4> editorKnobs{{
-    {"MELT", "MELT", 35.0f, "35.0 %"},
-    {"SPACE", "SPACE", 40.0f, "40.0 %"},
-    {"GRIT", "GRIT", 25.0f, "25.0 %"},
-    {"DRIFT", "DRIFT", 20.0f, "20.0 %"},
+    {params::meltId, "MELT", params::melt.defaultValue, "35.0 %"},
+    {params::spaceId, "SPACE", params::space.defaultValue, "40.0 %"},
+    {params::gritId, "GRIT", params::grit.defaultValue, "25.0 %"},
+    {params::driftId, "DRIFT", params::drift.defaultValue, "20.0 %"},
 }};
 
 // The editor's children, found by the order in which the editor adds them: the title, the maker's
@@ -87,8 +80,7 @@ inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs 
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
-        if (!juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
     return true;
 }
@@ -96,13 +88,6 @@ inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs 
 inline float parameterValue (BrinefluxAudioProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();
-}
-
-// Sets a parameter as a host does, through its normalised value.
-inline void setFromHost (BrinefluxAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 // A processor with an open editor, as a host holds them while the window is showing.

@@ -1,6 +1,7 @@
 // The host's Bypass parameter, set through the module's process() as a DAW sets it: the bypassed
 // audio keeps the latency the plug-in reports, so a host's latency compensation keeps it in time.
 
+#include "OfflineHost.h"
 #include "Vst3TestHost.h"
 
 #include <cstddef>
@@ -27,16 +28,17 @@ std::vector<float> runThrough (brineflux::test::HostedPlugin& plugin, const std:
     plugin.processor().setProcessing (true);
 
     std::vector<float> left, right;
-    for (std::size_t start = 0, index = 0; start < input.size(); start += blockSize, ++index)
-    {
-        const auto end = std::min (input.size(), start + blockSize);
-        std::vector<float> block[2]{{input.begin() + (long) start, input.begin() + (long) end},
-                                    {input.begin() + (long) start, input.begin() + (long) end}};
-        brineflux::test::ParameterChanges changes{{meltId, melt}, {bypassId, bypassFor (index)}};
-        EXPECT_EQ (plugin.processStereo (block, &changes), kResultOk);
-        left.insert (left.end(), block[0].begin(), block[0].end());
-        right.insert (right.end(), block[1].begin(), block[1].end());
-    }
+    brineflux::offline::forEachBlock (
+        (juce::int64) input.size(), blockSize,
+        [&] (juce::int64 start, int length)
+        {
+            const auto first = input.begin() + (long) start, last = first + length;
+            std::vector<float> block[2]{{first, last}, {first, last}};
+            brineflux::test::ParameterChanges changes{{meltId, melt}, {bypassId, bypassFor ((std::size_t) start / blockSize)}};
+            EXPECT_EQ (plugin.processStereo (block, &changes), kResultOk);
+            left.insert (left.end(), block[0].begin(), block[0].end());
+            right.insert (right.end(), block[1].begin(), block[1].end());
+        });
 
     plugin.processor().setProcessing (false);
     plugin.deactivate();

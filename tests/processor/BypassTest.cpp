@@ -45,20 +45,21 @@ void expectSameSamples (const juce::AudioBuffer<float>& actual, const juce::Audi
                        << expected.getSample (ch, i);
 }
 
-// Each block runs through processBlock, or through processBlockBypassed where bypassed (block) says so.
+// Each block runs through processBlock, or through processBlockBypassed where isBypassed (index)
+// says so, the index counting the blocks from 0.
 template <typename IsBypassed>
 void processSwitching (BrinefluxAudioProcessor& p, juce::AudioBuffer<float>& audio, int blockSize, IsBypassed isBypassed)
 {
     juce::MidiBuffer midi;
-    for (int start = 0, index = 0; start < audio.getNumSamples(); start += blockSize, ++index)
-    {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
-                                        juce::jmin (blockSize, audio.getNumSamples() - start));
-        if (isBypassed (index))
-            p.processBlockBypassed (block, midi);
-        else
-            p.processBlock (block, midi);
-    }
+    forEachBlock (audio.getNumSamples(), blockSize,
+                  [&] (juce::int64 start, int length)
+                  {
+                      auto block = blockOf (audio, start, length);
+                      if (isBypassed ((int) (start / blockSize)))
+                          p.processBlockBypassed (block, midi);
+                      else
+                          p.processBlock (block, midi);
+                  });
 }
 } // namespace
 
@@ -106,7 +107,7 @@ TEST (Bypass, SwitchingMidStreamKeepsTheDrySignalInTime)
     {
         SCOPED_TRACE (testing::Message() << channels << " channel(s)");
         auto processor = makePrepared (channels, 48000.0, 256);
-        setPercent (*processor, "MELT", 0.0f);
+        setPercent (*processor, params::meltId, 0.0f);
         processor->prepareToPlay (48000.0, 256);
 
         const auto input = noise (channels, 48000, 3);
@@ -121,7 +122,7 @@ TEST (Bypass, LeavesTheEngineWhereItWas)
     // The echo memory does not move while bypassed.
     const auto rate = 48000.0;
     auto processor = makePrepared (1, rate, 500);
-    setPercent (*processor, "MELT", 0.0f);
+    setPercent (*processor, params::meltId, 0.0f);
     processor->prepareToPlay (rate, 500);
     const auto& echoLine = ProcessorProbe::echoLine (*processor);
 

@@ -1,6 +1,8 @@
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+using namespace brineflux::test;
 
 namespace
 {
@@ -38,26 +40,17 @@ juce::MemoryBlock blockFor (const juce::String& xmlText)
     return block;
 }
 
-struct Values
+// The default knobs, one of them set to percent.
+Knobs defaultsWith (float Knobs::*knob, float percent)
 {
-    float space, grit, drift, melt;
-};
-
-Values valuesOf (BrinefluxAudioProcessor& p)
-{
-    return {p.parameters.getRawParameterValue ("SPACE")->load(), p.parameters.getRawParameterValue ("GRIT")->load(),
-            p.parameters.getRawParameterValue ("DRIFT")->load(), p.parameters.getRawParameterValue ("MELT")->load()};
+    Knobs knobs;
+    knobs.*knob = percent;
+    return knobs;
 }
 
-void set (BrinefluxAudioProcessor& p, const char* id, float value)
+void expectValues (BrinefluxAudioProcessor& p, Knobs expected, const char* why)
 {
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-void expectValues (BrinefluxAudioProcessor& p, Values expected, const char* why)
-{
-    const auto v = valuesOf (p);
+    const auto v = knobsOf (p);
     EXPECT_FLOAT_EQ (v.space, expected.space) << why;
     EXPECT_FLOAT_EQ (v.grit, expected.grit) << why;
     EXPECT_FLOAT_EQ (v.drift, expected.drift) << why;
@@ -87,16 +80,10 @@ TEST (SavedState, IsABinaryXmlBlockWithTheFourValuesOnOneLine)
 TEST (SavedState, RoundTripBringsBackTheSavedValues)
 {
     BrinefluxAudioProcessor processor;
-    set (processor, "SPACE", 12.3f);
-    set (processor, "GRIT", 99.9f);
-    set (processor, "DRIFT", 0.0f);
-    set (processor, "MELT", 100.0f);
+    setKnobs (processor, {12.3f, 99.9f, 0.0f, 100.0f});
     const auto block = save (processor);
 
-    set (processor, "SPACE", 70.0f);
-    set (processor, "GRIT", 1.0f);
-    set (processor, "DRIFT", 55.5f);
-    set (processor, "MELT", 5.0f);
+    setKnobs (processor, {70.0f, 1.0f, 55.5f, 5.0f});
     restore (processor, block);
     expectValues (processor, {12.3f, 99.9f, 0.0f, 100.0f}, "restored");
 
@@ -127,10 +114,7 @@ TEST (SavedState, IgnoresBlocksItCannotUse)
     };
 
     BrinefluxAudioProcessor processor;
-    set (processor, "SPACE", 61.0f);
-    set (processor, "GRIT", 62.0f);
-    set (processor, "DRIFT", 63.0f);
-    set (processor, "MELT", 64.0f);
+    setKnobs (processor, {61.0f, 62.0f, 63.0f, 64.0f});
 
     for (const auto& [name, block] : cases)
     {
@@ -145,12 +129,11 @@ TEST (SavedState, RestoresPartialAndOutOfRangeDocuments)
     {
         const char* name;
         const char* xml;
-        Values expected;
+        Knobs expected;
     };
     const Case cases[] = {
-        {"only Grit: the others return to their defaults",
-         "<PARAMS><PARAM id=\"GRIT\" value=\"80.0\"/></PARAMS>",
-         {40.0f, 80.0f, 20.0f, 35.0f}},
+        {"only Grit: the others return to their defaults", "<PARAMS><PARAM id=\"GRIT\" value=\"80.0\"/></PARAMS>",
+         defaultsWith (&Knobs::grit, 80.0f)},
         {"clamped and snapped",
          "<PARAMS><PARAM id=\"SPACE\" value=\"250\"/><PARAM id=\"GRIT\" value=\"-3\"/>"
          "<PARAM id=\"DRIFT\" value=\"33.333\"/><PARAM id=\"MELT\" value=\"banana\"/></PARAMS>",
@@ -159,16 +142,13 @@ TEST (SavedState, RestoresPartialAndOutOfRangeDocuments)
          "<PARAMS><PARAM id=\"MELT\" value=\"1.0\"/><PARAM id=\"SPACE\" value=\"2.0\"/>"
          "<PARAM id=\"DRIFT\" value=\"3.0\"/><PARAM id=\"GRIT\" value=\"4.0\"/></PARAMS>",
          {2.0f, 4.0f, 3.0f, 1.0f}},
-        {"lower-case root tag", "<params><PARAM id=\"SPACE\" value=\"10.0\"/></params>", {10.0f, 25.0f, 20.0f, 35.0f}},
+        {"lower-case root tag", "<params><PARAM id=\"SPACE\" value=\"10.0\"/></params>", defaultsWith (&Knobs::space, 10.0f)},
     };
 
     for (const auto& c : cases)
     {
         BrinefluxAudioProcessor processor;
-        set (processor, "SPACE", 1.0f);
-        set (processor, "GRIT", 2.0f);
-        set (processor, "DRIFT", 3.0f);
-        set (processor, "MELT", 4.0f);
+        setKnobs (processor, {1.0f, 2.0f, 3.0f, 4.0f});
         restore (processor, blockFor (c.xml));
         expectValues (processor, c.expected, c.name);
     }

@@ -1,5 +1,6 @@
 // The render loop and its helpers, in process: against the processor run directly, and against a
 // probe processor that shows exactly what the loop hands it.
+#include "Parameters.h"
 #include "PluginProcessor.h"
 #include "RenderEngine.h"
 #include "RenderTestSupport.h"
@@ -104,7 +105,13 @@ juce::AudioBuffer<float> silence (int numChannels, int numFrames)
     return buffer;
 }
 
-juce::String nameOf (const juce::String& id) { return id.substring (0, 1) + id.substring (1).toLowerCase(); }
+// The name that the render loop's users set a parameter by, for its ID (an unknown ID gives a name
+// that setParameterFromText refuses).
+juce::String nameOf (const juce::String& id)
+{
+    const auto* parameter = brineflux::params::find (id.toRawUTF8());
+    return parameter != nullptr ? juce::String (parameter->name) : "unknown parameter " + id;
+}
 
 RenderSettings renderSettingsFor (const DirectSettings& direct)
 {

@@ -1,5 +1,5 @@
 #include "RenderTestSupport.h"
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -110,32 +110,6 @@ juce::StringArray linesOf (const juce::String& output)
     return lines;
 }
 
-namespace
-{
-class SteadyTempo final : public juce::AudioPlayHead
-{
-public:
-    SteadyTempo (double rate, double tempo) : sampleRate (rate), bpm (tempo) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (now);
-        info.setTimeInSeconds ((double) now / sampleRate);
-        info.setBpm (bpm);
-        info.setPpqPosition ((double) now / sampleRate * bpm / 60.0);
-        info.setTimeSignature (TimeSignature{4, 4});
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    juce::int64 now = 0;
-
-private:
-    double sampleRate, bpm;
-};
-} // namespace
-
 juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input, double sampleRate, const DirectSettings& settings)
 {
     BrinefluxAudioProcessor processor;
@@ -144,10 +118,7 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input,
     const auto setKnobs = [&]
     {
         for (const auto& [id, value] : settings.percent)
-        {
-            auto* parameter = processor.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+            brineflux::test::setPercent (processor, id.toRawUTF8(), value);
     };
 
     if (!settings.knobsAfterPrepare)
@@ -158,7 +129,7 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input,
     layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numChannels));
     EXPECT_TRUE (processor.setBusesLayout (layout));
 
-    SteadyTempo playHead (sampleRate, settings.bpm.value_or (120.0));
+    offline::FixedTempoPlayHead playHead (settings.bpm, sampleRate);
     processor.setPlayHead (settings.bpm.has_value() ? &playHead : nullptr);
     processor.setRateAndBufferSizeDetails (sampleRate, settings.blockSize);
     processor.prepareToPlay (sampleRate, settings.blockSize);
@@ -175,14 +146,7 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input,
     for (int channel = 0; channel < numChannels; ++channel)
         audio.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
 
-    juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += settings.blockSize)
-    {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, start,
-                                        juce::jmin (settings.blockSize, total - start));
-        playHead.now = start;
-        processor.processBlock (block, midi);
-    }
+    offline::processInBlocks (processor, audio, settings.blockSize, &playHead);
 
     processor.releaseResources();
 

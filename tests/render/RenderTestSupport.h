@@ -74,7 +74,8 @@ struct DirectSettings
 
 // Runs the input and then the tail through a BrinefluxAudioProcessor created here, block by block
 // in place, as a host does, and drops the latency from the front when asked. Written without the
-// render tool's code, as the reference that its output is held against.
+// render tool's loop (it shares only the play head and block helper of tools/common/OfflineHost.h),
+// as the reference that the render tool's output is held against.
 juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input, double sampleRate, const DirectSettings& settings);
 
 // Names parameterised cases after their `name` member.

@@ -8,26 +8,13 @@
 #include <cmath>
 #include <thread>
 
-// JUCE dispatches its message queue through this function on Linux (it is what
-// MessageManager::runDispatchLoopUntil calls, which this build leaves out). The test's main
-// thread is JUCE's message thread, so it pumps the queue itself.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace brineflux::test;
 
 namespace
 {
-void dispatchPendingMessages()
-{
-    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
-constexpr const char* parameterIds[]{"SPACE", "GRIT", "DRIFT", "MELT"};
+// The test's main thread is JUCE's message thread, so it runs the message queue itself: for about
+// a millisecond between knob moves, and longer at the end, to deliver what is still waiting.
+void dispatchPendingMessages (int milliseconds = 1) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 // Saved states the host thread restores in turn: other knob settings, a lower-case root, a
 // document that names one parameter only, and blocks that must be ignored.
@@ -41,22 +28,22 @@ std::vector<juce::MemoryBlock> statesToRestore()
         states.push_back (block);
     };
 
-    for (const auto& [root, values] : {std::pair ("PARAMS", std::vector<const char*>{"12.3", "99.9", "0.0", "70.0"}),
+    for (const auto& [root, values] : {std::pair (params::stateType, std::vector<const char*>{"12.3", "99.9", "0.0", "70.0"}),
                                        std::pair ("params", std::vector<const char*>{"100.0", "0.0", "55.5", "10.0"})})
     {
         juce::XmlElement xml (root);
         for (size_t i = 0; i < 4; ++i)
         {
             auto* child = xml.createNewChildElement ("PARAM");
-            child->setAttribute ("id", parameterIds[i]);
+            child->setAttribute ("id", params::ids[i]);
             child->setAttribute ("value", values[i]);
         }
         save (xml);
     }
 
-    juce::XmlElement partial ("PARAMS");
+    juce::XmlElement partial (params::stateType);
     auto* grit = partial.createNewChildElement ("PARAM");
-    grit->setAttribute ("id", "GRIT");
+    grit->setAttribute ("id", params::gritId);
     grit->setAttribute ("value", "80.0");
     save (partial);
 
@@ -80,7 +67,7 @@ TEST (ConcurrentUse, AudioHostAndEditorThreadsShareTheProcessor)
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachments[4];
     for (size_t i = 0; i < 4; ++i)
         attachments[i] =
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor->parameters, parameterIds[i], sliders[i]);
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor->parameters, params::ids[i], sliders[i]);
 
     const auto states = statesToRestore();
     std::atomic<bool> stop{false};
@@ -136,7 +123,7 @@ TEST (ConcurrentUse, AudioHostAndEditorThreadsShareTheProcessor)
     while ((moves < 2000 || blocks.load() < 300 || restores.load() < 300) && std::chrono::steady_clock::now() < deadline)
     {
         const auto i = (size_t) random.nextInt (4);
-        auto* parameter = processor->parameters.getParameter (parameterIds[i]);
+        auto* parameter = processor->parameters.getParameter (params::ids[i]);
         parameter->beginChangeGesture();
         for (int step = 0; step < 3; ++step)
             sliders[i].setValue (random.nextInt (1001) * 0.1, juce::sendNotificationSync);
@@ -151,7 +138,7 @@ TEST (ConcurrentUse, AudioHostAndEditorThreadsShareTheProcessor)
     stop.store (true);
     audio.join();
     host.join();
-    dispatchPendingMessages();
+    dispatchPendingMessages (200);
 
     EXPECT_GE (moves, 100);
     EXPECT_GE (blocks.load(), 100);
@@ -165,13 +152,13 @@ TEST (ConcurrentUse, AudioHostAndEditorThreadsShareTheProcessor)
     copy.setStateInformation (saved.getData(), (int) saved.getSize());
     for (size_t i = 0; i < 4; ++i)
     {
-        SCOPED_TRACE (parameterIds[i]);
-        const auto value = processor->parameters.getRawParameterValue (parameterIds[i])->load();
+        SCOPED_TRACE (params::ids[i]);
+        const auto value = processor->parameters.getRawParameterValue (params::ids[i])->load();
         EXPECT_GE (value, 0.0f);
         EXPECT_LE (value, 100.0f);
         EXPECT_NEAR (value * 10.0f, std::round (value * 10.0f), 1.0e-3f) << value;
         EXPECT_NEAR (sliders[i].getValue(), value, 1.0e-4);
-        EXPECT_EQ (copy.parameters.getRawParameterValue (parameterIds[i])->load(), value);
+        EXPECT_EQ (copy.parameters.getRawParameterValue (params::ids[i])->load(), value);
     }
 
     for (auto& attachment : attachments)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace params = brineflux::params;
+
 // The properties the fuzz targets check, run on their seed corpus and on the inputs that fuzzing
 // found to break them, so those stay fixed without a fuzzing build.
 namespace
@@ -27,7 +29,7 @@ juce::MemoryBlock blockAround (const char* text, std::size_t length)
 
 juce::MemoryBlock stateWithValue (const char* id, const char* value)
 {
-    juce::XmlElement xml ("PARAMS");
+    juce::XmlElement xml (params::stateType);
     auto* child = xml.createNewChildElement ("PARAM");
     child->setAttribute ("id", id);
     child->setAttribute ("value", value);
@@ -125,7 +127,7 @@ TEST (FuzzFindings, HugeExponentsReadAsSomeValueInRange)
     for (const auto* text : texts)
     {
         EXPECT_EQ (brineflux::fuzz::checkParameterText (processor, text, std::strlen (text)), "") << text;
-        const auto state = stateWithValue ("MELT", text);
+        const auto state = stateWithValue (params::meltId, text);
         EXPECT_EQ (brineflux::fuzz::checkStateRestore (state.getData(), state.getSize()), "") << text;
     }
 }
@@ -140,13 +142,13 @@ TEST (FuzzFindings, TextThatSpellsNanReadsAsZero)
     for (const auto* text : {"nan", "NaN", "-nan", "  nan %", "nan(0x1)"})
     {
         SCOPED_TRACE (text);
-        for (auto* id : brineflux::fuzz::parameterIds)
+        for (auto* id : params::ids)
             EXPECT_EQ (processor.parameters.getParameter (id)->getValueForText (text), 0.0f) << id;
         EXPECT_EQ (brineflux::fuzz::checkParameterText (processor, text, std::strlen (text)), "");
 
-        const auto state = stateWithValue ("SPACE", text);
+        const auto state = stateWithValue (params::spaceId, text);
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (processor.parameters.getRawParameterValue ("SPACE")->load(), 0.0f);
+        EXPECT_EQ (processor.parameters.getRawParameterValue (params::spaceId)->load(), 0.0f);
         EXPECT_EQ (brineflux::fuzz::checkStateRestore (state.getData(), state.getSize()), "");
     }
 }
@@ -174,7 +176,7 @@ TEST (FuzzFindings, AStateWithMalformedUtf8IsIgnoredSafely)
         const auto block = blockAround (text, std::strlen (text));
         BrinefluxAudioProcessor processor;
         processor.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (processor.parameters.getRawParameterValue ("SPACE")->load(), 40.0f) << text;
+        EXPECT_EQ (processor.parameters.getRawParameterValue (params::spaceId)->load(), params::space.defaultValue) << text;
         EXPECT_EQ (brineflux::fuzz::checkStateRestore (block.getData(), block.getSize()), "") << text;
     }
 }
@@ -233,7 +235,7 @@ TEST (FuzzFindings, AStateJuceCannotReadSafelyIsIgnored)
         const auto block = blockAround (text.c_str(), text.size());
         BrinefluxAudioProcessor processor;
         processor.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (processor.parameters.getRawParameterValue ("SPACE")->load(), 40.0f) << text.substr (0, 100);
+        EXPECT_EQ (processor.parameters.getRawParameterValue (params::spaceId)->load(), params::space.defaultValue) << text.substr (0, 100);
         EXPECT_EQ (brineflux::fuzz::checkStateRestore (block.getData(), block.getSize()), "") << text.substr (0, 100);
     }
 
@@ -242,5 +244,5 @@ TEST (FuzzFindings, AStateJuceCannotReadSafelyIsIgnored)
     const auto block = blockAround (deepest.c_str(), deepest.size());
     BrinefluxAudioProcessor processor;
     processor.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (processor.parameters.getRawParameterValue ("SPACE")->load(), 90.0f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue (params::spaceId)->load(), 90.0f);
 }

@@ -14,7 +14,7 @@ std::vector<float> renderSine (double rate, float meltAtStart, int length, int s
 {
     constexpr int blockSize = 480;
     auto processor = makePrepared (2, rate, blockSize);
-    setPercent (*processor, "MELT", meltAtStart);
+    setPercent (*processor, params::meltId, meltAtStart);
     processor->prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> audio (2, length);
@@ -26,7 +26,7 @@ std::vector<float> renderSine (double rate, float meltAtStart, int length, int s
     for (int start = 0; start < length;)
     {
         if (start == stepAt)
-            setPercent (*processor, "MELT", meltAfterStep);
+            setPercent (*processor, params::meltId, meltAfterStep);
         const auto end = start < stepAt ? juce::jmin (stepAt, start + blockSize) : juce::jmin (length, start + blockSize);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, end - start);
         processor->processBlock (block, midi);

@@ -137,7 +137,7 @@ public:
             remaining = 1 + random.nextInt (300);
             moving = random.nextBool();
             if (!moving)
-                for (auto* id : ids)
+                for (auto* id : params::ids)
                     p.parameters.getParameter (id)->setValueNotifyingHost (random.nextBool() ? (float) random.nextInt (2)
                                                                                              : random.nextFloat());
         }
@@ -145,7 +145,7 @@ public:
         if (!moving)
             return;
 
-        for (auto* id : ids)
+        for (auto* id : params::ids)
         {
             switch (random.nextInt (8))
             {
@@ -165,7 +165,6 @@ public:
     }
 
 private:
-    static constexpr const char* ids[]{"SPACE", "GRIT", "DRIFT", "MELT"};
     juce::Random& random;
     int remaining = 0;
     bool moving = true;
@@ -331,22 +330,23 @@ TEST (Stress, EveryCornerOfTheKnobsHeldForLongStaysBounded)
             FixedTempoPlayHead playHead (bpm);
             processor->setPlayHead (&playHead);
 
+            // Half a second of noise every two seconds, drawn block by block and channel by channel.
             juce::Random random (corner);
-            juce::AudioBuffer<float> block (channels, blockSize);
-            juce::MidiBuffer midi;
-            for (int start = 0; start < length; start += blockSize)
-            {
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 0; i < blockSize; ++i)
-                        block.setSample (ch, i,
-                                         (start + i) % (int) (2 * rate) < (int) (0.5 * rate) ? random.nextFloat() * 2.0f - 1.0f : 0.0f);
+            juce::AudioBuffer<float> audio (channels, length);
+            forEachBlock (length, blockSize,
+                          [&] (juce::int64 start, int n)
+                          {
+                              for (int ch = 0; ch < channels; ++ch)
+                                  for (int i = (int) start; i < (int) start + n; ++i)
+                                      audio.setSample (ch, i,
+                                                       i % (int) (2 * rate) < (int) (0.5 * rate) ? random.nextFloat() * 2.0f - 1.0f : 0.0f);
+                          });
 
-                processor->processBlock (block, midi);
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 0; i < blockSize; ++i)
-                        ASSERT_TRUE (std::isfinite (block.getSample (ch, i)) && std::abs (block.getSample (ch, i)) <= outputBound)
-                            << block.getSample (ch, i) << " at " << (double) (start + i) / rate << " s";
-            }
+            processInBlocks (*processor, audio, blockSize);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_TRUE (std::isfinite (audio.getSample (ch, i)) && std::abs (audio.getSample (ch, i)) <= outputBound)
+                        << audio.getSample (ch, i) << " at " << (double) i / rate << " s, channel " << ch;
         }
     }
 }

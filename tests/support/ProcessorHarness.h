@@ -1,57 +1,47 @@
 #pragma once
 
+#include "OfflineHost.h"
+#include "Parameters.h"
 #include "PluginProcessor.h"
 
-#include <optional>
+#include <memory>
 
 namespace brineflux::test
 {
-// A play head that reports a fixed tempo, or a position without one.
-class FixedTempoPlayHead final : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempoPlayHead (std::optional<double> bpmToReport) : bpm (bpmToReport) {}
+namespace params = brineflux::params;
 
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm.has_value())
-            info.setBpm (*bpm);
-        return info;
-    }
+using offline::blockOf;
+using offline::FixedTempoPlayHead;
+using offline::forEachBlock;
+using offline::processInBlocks;
 
-    std::optional<double> bpm;
-};
-
+// Sets a parameter, by ID, to a value in percent, as a host does through its normalised value.
 inline void setPercent (BrinefluxAudioProcessor& p, const char* id, float percent)
 {
     auto* parameter = p.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (percent));
 }
 
+// The four knobs in percent, at their defaults unless set.
 struct Knobs
 {
-    float space = 40.0f, grit = 25.0f, drift = 20.0f, melt = 35.0f;
+    float space = params::space.defaultValue, grit = params::grit.defaultValue, drift = params::drift.defaultValue,
+          melt = params::melt.defaultValue;
 };
 
 inline void setKnobs (BrinefluxAudioProcessor& p, Knobs knobs)
 {
-    setPercent (p, "SPACE", knobs.space);
-    setPercent (p, "GRIT", knobs.grit);
-    setPercent (p, "DRIFT", knobs.drift);
-    setPercent (p, "MELT", knobs.melt);
+    setPercent (p, params::spaceId, knobs.space);
+    setPercent (p, params::gritId, knobs.grit);
+    setPercent (p, params::driftId, knobs.drift);
+    setPercent (p, params::meltId, knobs.melt);
 }
 
-// Runs the whole buffer through the processor in blocks of at most blockSize samples.
-inline void processInBlocks (BrinefluxAudioProcessor& p, juce::AudioBuffer<float>& audio, int blockSize)
+// The knobs as the processor holds them.
+inline Knobs knobsOf (BrinefluxAudioProcessor& p)
 {
-    juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
-        p.processBlock (block, midi);
-    }
+    const auto percent = [&p] (const char* id) { return p.parameters.getRawParameterValue (id)->load(); };
+    return {percent (params::spaceId), percent (params::gritId), percent (params::driftId), percent (params::meltId)};
 }
 
 // A processor in the given layout (1 or 2 channels), prepared at rate and block size.

@@ -5,25 +5,6 @@
 
 namespace brineflux::render
 {
-FixedTempoPlayHead::FixedTempoPlayHead (double sampleRateToUse, double bpmToUse) : sampleRate (sampleRateToUse), bpm (bpmToUse) {}
-
-juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempoPlayHead::getPosition() const
-{
-    PositionInfo info;
-    const auto seconds = (double) timeInSamples / sampleRate;
-    const auto quarterNotes = seconds * bpm / 60.0;
-
-    info.setTimeInSamples (timeInSamples);
-    info.setTimeInSeconds (seconds);
-    info.setBpm (bpm);
-    info.setTimeSignature (TimeSignature{4, 4});
-    info.setPpqPosition (quarterNotes);
-    info.setPpqPositionOfLastBarStart (std::floor (quarterNotes / 4.0) * 4.0);
-    info.setBarCount ((juce::int64) std::floor (quarterNotes / 4.0));
-    info.setIsPlaying (true);
-    return info;
-}
-
 namespace
 {
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
@@ -106,11 +87,9 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
     if (!processor.setBusesLayout (layout))
         throw RenderError ("the plug-in cannot process " + juce::String (numChannels) + "-channel audio");
 
-    std::optional<FixedTempoPlayHead> playHead;
-    if (settings.bpm.has_value())
-        playHead.emplace (sampleRate, *settings.bpm);
-
-    processor.setPlayHead (playHead.has_value() ? &*playHead : nullptr);
+    // Without a tempo the processor gets no play head at all.
+    offline::FixedTempoPlayHead playHead (settings.bpm, sampleRate);
+    processor.setPlayHead (settings.bpm.has_value() ? &playHead : nullptr);
 
     // Released and detached from the play head however the render ends, also when the processor
     // or a callback throws.
@@ -160,39 +139,37 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
     if (callbacks.prepared)
         callbacks.prepared (info);
 
-    for (juce::int64 position = 0; position < framesToProcess;)
-    {
-        const auto numFrames = (int) juce::jmin ((juce::int64) settings.blockSize, framesToProcess - position);
-        juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), bufferChannels, numFrames);
-        block.clear();
-
-        if (position < inputFrames)
+    offline::forEachBlock (
+        framesToProcess, settings.blockSize,
+        [&] (juce::int64 position, int numFrames)
         {
-            const auto framesFromInput = (int) juce::jmin ((juce::int64) numFrames, inputFrames - position);
-            juce::AudioBuffer<float> inputPart (storage.getArrayOfWritePointers(), numChannels, framesFromInput);
-            callbacks.readInput (inputPart, position, framesFromInput);
-        }
+            juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), bufferChannels, numFrames);
+            block.clear();
 
-        if (playHead.has_value())
-            playHead->setTimeInSamples (position);
+            if (position < inputFrames)
+            {
+                const auto framesFromInput = (int) juce::jmin ((juce::int64) numFrames, inputFrames - position);
+                juce::AudioBuffer<float> inputPart (storage.getArrayOfWritePointers(), numChannels, framesFromInput);
+                callbacks.readInput (inputPart, position, framesFromInput);
+            }
 
-        midi.clear();
-        processor.processBlock (block, midi);
+            playHead.setTimeInSamples (position);
 
-        const auto firstKept = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, framesToDrop - position);
-        if (firstKept < numFrames)
-        {
-            for (int channel = 0; channel < numChannels; ++channel)
-                kept[(size_t) channel] = block.getWritePointer (channel, firstKept);
+            midi.clear();
+            processor.processBlock (block, midi);
 
-            callbacks.writeOutput (juce::AudioBuffer<float> (kept.data(), numChannels, numFrames - firstKept), numFrames - firstKept);
-        }
+            const auto firstKept = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, framesToDrop - position);
+            if (firstKept < numFrames)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                    kept[(size_t) channel] = block.getWritePointer (channel, firstKept);
 
-        position += numFrames;
+                callbacks.writeOutput (juce::AudioBuffer<float> (kept.data(), numChannels, numFrames - firstKept), numFrames - firstKept);
+            }
 
-        if (callbacks.progress)
-            callbacks.progress ((double) position / (double) framesToProcess);
-    }
+            if (callbacks.progress)
+                callbacks.progress ((double) (position + numFrames) / (double) framesToProcess);
+        });
 
     return info;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OfflineHost.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -48,21 +50,6 @@ struct RenderInfo
 
     // The input plus the tail, with or without latency compensation.
     juce::int64 outputFrames = 0;
-};
-
-// A transport that plays from the start of the file at a fixed tempo in 4/4, moved on by the
-// render loop before every block.
-class FixedTempoPlayHead final : public juce::AudioPlayHead
-{
-public:
-    FixedTempoPlayHead (double sampleRate, double bpm);
-
-    void setTimeInSamples (juce::int64 newTime) { timeInSamples = newTime; }
-    juce::Optional<PositionInfo> getPosition() const override;
-
-private:
-    double sampleRate, bpm;
-    juce::int64 timeInSamples = 0;
 };
 
 // What the render loop asks for and hands over while it runs.

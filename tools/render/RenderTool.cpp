@@ -1,5 +1,6 @@
 #include "RenderTool.h"
 #include "DemoSignal.h"
+#include "Parameters.h"
 #include "RenderPlot.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -299,7 +300,14 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 
-const char* const parameterNames[] = {"Space", "Grit", "Drift", "Melt"};
+// The knob that an option such as --space sets: the parameter whose name it spells, or nullptr.
+const params::Parameter* knobOption (const juce::String& option)
+{
+    for (const auto& parameter : params::all)
+        if (option == "--" + juce::String (parameter.name).toLowerCase())
+            return &parameter;
+    return nullptr;
+}
 } // namespace
 
 juce::String usageText()
@@ -384,12 +392,8 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
             options.output = resolve (takeValue());
         else if (name == "--plugin")
             options.plugin = resolve (takeValue());
-        else if (name == "--space" || name == "--grit" || name == "--drift" || name == "--melt")
-        {
-            const auto knob = name.substring (2);
-            const auto percent = parseNumber (takeValue(), percentRule (name.toRawUTF8()));
-            options.parameters.push_back ({knob.substring (0, 1).toUpperCase() + knob.substring (1), percent});
-        }
+        else if (const auto* knob = knobOption (name))
+            options.parameters.push_back ({knob->name, parseNumber (takeValue(), percentRule (name.toRawUTF8()))});
         else if (name == "--bpm")
         {
             options.settings.bpm = parseNumber (takeValue(), bpmRule);
@@ -498,8 +502,8 @@ void run (const Options& options, const PluginFactory& createPlugin, Console con
     output.commit();
 
     juce::StringArray settingsText;
-    for (const auto* name : parameterNames)
-        settingsText.add (juce::String (name) + " " + getParameterText (*plugin, name));
+    for (const auto& parameter : params::all)
+        settingsText.add (juce::String (parameter.name) + " " + getParameterText (*plugin, parameter.name));
     settingsText.add (options.settings.bpm.has_value() ? juce::String (*options.settings.bpm) + " BPM" : juce::String ("no play head"));
     settingsText.add ("blocks of " + juce::String (options.settings.blockSize));
 

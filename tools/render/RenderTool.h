@@ -13,7 +13,7 @@ namespace brineflux::render
 {
 struct ParameterSetting
 {
-    juce::String name; // as the plug-in names it: "Space", "Grit", "Drift", "Melt"
+    juce::String name; // as the plug-in names it (source/Parameters.h), for example "Space"
     double percent = 0.0;
 };
 
