@@ -48,7 +48,7 @@ run_asan() {
     configure build-asan -DBRINEFLUX_SANITIZER=address -DBRINEFLUX_BUILD_TOOLS=ON
     # JUCE's LV2 helper (not sanitised) loads the sanitised LV2 plug-in after linking to write its
     # manifest: the sanitiser runtime then arrives as the plug-in's dependency rather than first.
-    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 cmake --build "$here/build-asan"
+    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 cmake --build "$here/build-asan" --target all brineflux_test_programs
     (cd "$here/build-asan" && ctest --output-on-failure -j2 -E '^(install|daw)\.')
     finish asan
 }
