@@ -31,16 +31,22 @@ void reportAudioSeconds (benchmark::State& state, const Setting& s)
     state.counters["realtime_x"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 
-void processor (benchmark::State& state, bool allKnobsFull)
+// A processor in the setting's layout, its knobs at their defaults or all at 100 %.
+void setUp (BrinefluxAudioProcessor& p, const Setting& s, bool allKnobsFull)
 {
-    const auto s = settingOf (state);
-    juce::ScopedJuceInitialiser_GUI juce;
-    BrinefluxAudioProcessor p;
     const auto set = s.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     p.setBusesLayout ({{set}, {set}});
     if (allKnobsFull)
         for (auto* parameter : p.getParameters())
             parameter->setValueNotifyingHost (1.0f);
+}
+
+void processor (benchmark::State& state, bool allKnobsFull)
+{
+    const auto s = settingOf (state);
+    juce::ScopedJuceInitialiser_GUI juce;
+    BrinefluxAudioProcessor p;
+    setUp (p, s, allKnobsFull);
     p.prepareToPlay (s.rate, s.block);
 
     const auto source = noise (s.channels, 1 << 16);
@@ -132,11 +138,7 @@ void silenceAfterImpulse (benchmark::State& state, bool allKnobsFull, double sec
     const auto s = settingOf (state);
     juce::ScopedJuceInitialiser_GUI juce;
     BrinefluxAudioProcessor p;
-    const auto set = s.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    p.setBusesLayout ({{set}, {set}});
-    if (allKnobsFull)
-        for (auto* parameter : p.getParameters())
-            parameter->setValueNotifyingHost (1.0f);
+    setUp (p, s, allKnobsFull);
 
     juce::AudioBuffer<float> block (s.channels, s.block);
     juce::MidiBuffer midi;
