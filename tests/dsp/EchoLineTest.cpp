@@ -23,12 +23,7 @@ EchoRun feed (EchoLine& line, const std::vector<float>& dryLeft, const std::vect
               int numChannels = 2, float space = 0.0f, float drift = 0.0f)
 {
     StageBlock stage (numChannels, (int) dryLeft.size());
-    for (int i = 0; i < (int) dryLeft.size(); ++i)
-    {
-        stage.dry.setSample (0, i, dryLeft[(size_t) i]);
-        if (numChannels == 2)
-            stage.dry.setSample (1, i, dryRight.empty() ? 0.0f : dryRight[(size_t) i]);
-    }
+    StageBlock::fill (stage.dry, dryLeft, dryRight);
     stage.setLane (brineflux::space, space);
     stage.setLane (brineflux::drift, drift);
 
@@ -37,7 +32,7 @@ EchoRun feed (EchoLine& line, const std::vector<float>& dryLeft, const std::vect
 
     EchoRun out;
     out.left = StageBlock::samplesOf (stage.echo, 0);
-    out.right = numChannels == 2 ? StageBlock::samplesOf (stage.echo, 1) : std::vector<float> (dryLeft.size(), 0.0f);
+    out.right = StageBlock::channelOrSilence (stage.echo, 1);
     return out;
 }
 

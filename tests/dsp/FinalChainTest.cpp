@@ -83,11 +83,8 @@ struct ChainFixture : ::testing::Test
     std::vector<float> run (const std::vector<float>& input, float grit, float space = 0.0f)
     {
         StageBlock stage (1, (int) input.size());
-        for (int i = 0; i < (int) input.size(); ++i)
-        {
-            stage.echo.setSample (0, i, input[(size_t) i]);
-            stage.reverb.setSample (0, i, input[(size_t) i]);
-        }
+        StageBlock::fill (stage.echo, input);
+        StageBlock::fill (stage.reverb, input);
         stage.setLane (brineflux::grit, grit);
         stage.setLane (brineflux::space, space);
         chain.setGrit (grit);

@@ -19,18 +19,13 @@ struct DuckerRun
 DuckerRun run (LookaheadDucker& ducker, const std::vector<float>& left, const std::vector<float>& right, int numChannels, float melt)
 {
     StageBlock stage (numChannels, (int) left.size());
-    for (int i = 0; i < (int) left.size(); ++i)
-    {
-        stage.host.setSample (0, i, left[(size_t) i]);
-        if (numChannels == 2)
-            stage.host.setSample (1, i, right.empty() ? 0.0f : right[(size_t) i]);
-    }
+    StageBlock::fill (stage.host, left, right);
     stage.setLane (brineflux::melt, melt);
     ducker.process (stage.block());
 
     DuckerRun out;
     out.dry0 = StageBlock::samplesOf (stage.dry, 0);
-    out.dry1 = numChannels == 2 ? StageBlock::samplesOf (stage.dry, 1) : std::vector<float> (left.size(), 0.0f);
+    out.dry1 = StageBlock::channelOrSilence (stage.dry, 1);
     out.gain = StageBlock::samplesOf (stage.duckGain, 0);
     return out;
 }

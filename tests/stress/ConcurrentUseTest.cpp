@@ -145,6 +145,18 @@ void expectSettledParameters (BrinefluxAudioProcessor& processor)
         EXPECT_EQ (copy.parameters.getRawParameterValue (params::ids[i])->load(), value);
     }
 }
+// Stops the threads, delivers the messages still waiting, and checks that both threads got work
+// done, that no block came out non-finite, and that the parameters settled.
+void stopAndExpectSettled (AudioAndHostThreads& threads, BrinefluxAudioProcessor& processor)
+{
+    threads.stop();
+    dispatchPendingMessages (200);
+
+    EXPECT_GE (threads.blocks.load(), 100);
+    EXPECT_GE (threads.restores.load(), 100);
+    EXPECT_EQ (threads.nonFiniteBlocks.load(), 0);
+    expectSettledParameters (processor);
+}
 } // namespace
 
 TEST (ConcurrentUse, AudioHostAndEditorThreadsShareTheProcessor)
@@ -184,16 +196,10 @@ TEST (ConcurrentUse, AudioHostAndEditorThreadsShareTheProcessor)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    threads.stop();
-    dispatchPendingMessages (200);
-
+    stopAndExpectSettled (threads, *processor);
     EXPECT_GE (moves, 100);
-    EXPECT_GE (threads.blocks.load(), 100);
-    EXPECT_GE (threads.restores.load(), 100);
-    EXPECT_EQ (threads.nonFiniteBlocks.load(), 0);
 
     // The knobs show the settled values.
-    expectSettledParameters (*processor);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR (sliders[i].getValue(), processor->parameters.getRawParameterValue (params::ids[i])->load(), 1.0e-4) << params::ids[i];
 
@@ -238,12 +244,6 @@ TEST (ConcurrentUse, TheEditorOpensAndClosesWhileAudioAndStateThreadsRun)
         ++openings;
     }
 
-    threads.stop();
-    dispatchPendingMessages (200);
-
+    stopAndExpectSettled (threads, *processor);
     EXPECT_GE (openings, 10);
-    EXPECT_GE (threads.blocks.load(), 100);
-    EXPECT_GE (threads.restores.load(), 100);
-    EXPECT_EQ (threads.nonFiniteBlocks.load(), 0);
-    expectSettledParameters (*processor);
 }

@@ -34,6 +34,24 @@ struct StageBlock
         juce::FloatVectorOperations::fill (lanes.getWritePointer (lane), value, lanes.getNumSamples());
     }
 
+    // Writes left into channel 0 of one of the buffers and, with two channels, right into channel
+    // 1 (silence where right is empty).
+    static void fill (juce::AudioBuffer<float>& buffer, const std::vector<float>& left, const std::vector<float>& right = {})
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            buffer.setSample (0, i, left[(size_t) i]);
+            if (buffer.getNumChannels() == 2)
+                buffer.setSample (1, i, right.empty() ? 0.0f : right[(size_t) i]);
+        }
+    }
+
+    // One channel of a buffer as a vector, for comparisons; silence for a channel it does not have.
+    static std::vector<float> channelOrSilence (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        return channel < buffer.getNumChannels() ? samplesOf (buffer, channel) : std::vector<float> ((size_t) buffer.getNumSamples(), 0.0f);
+    }
+
     // One channel of a buffer as a vector, for comparisons.
     static std::vector<float> samplesOf (const juce::AudioBuffer<float>& buffer, int channel)
     {
