@@ -16,30 +16,48 @@ if(BRINEFLUX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/ccache-launcher.sh")
 endif()
 
-# UBSan stops at the first report, except for signed-integer-overflow, which stays recoverable so
-# that tests/support/ubsan.supp can silence one harmless report inside JUCE; the test and fuzz
-# programs make every unsuppressed report fatal (tests/support/SanitizerDefaults.cpp).
+# Sanitised builds (scripts/sanitizers.sh), one INTERFACE library of flags that every target
+# compiling our code or JUCE's links last, so that its -O1 follows JUCE's -O3:
+#
+#   address  AddressSanitizer and UBSan, with clang, and libFuzzer's coverage instrumentation
+#            (-fsanitize=fuzzer-no-link): one build runs the whole test suite and the fuzz targets,
+#            which alone link libFuzzer's runtime. Where the instrumented code runs without libFuzzer
+#            (the plug-in in a test host, the tools), the sanitiser runtime answers the coverage
+#            hooks. With gcc there is no fuzzing instrumentation, and no fuzz targets.
+#   thread   ThreadSanitizer.
+#
+# Both compile at -O1 without debug information: sanitiser reports name functions and lines from
+# the symbol table and frame pointers, and -O1 compiles JUCE's modules in well under half the
+# time -O3 takes. UBSan stops at the first report, except for the checks that
+# tests/support/ubsan.supp silences narrowly inside JUCE's own code (signed-integer-overflow and
+# function), which stay recoverable so that the suppressions can work; the test and fuzz programs,
+# and scripts/sanitizers.sh for every program the suite starts, make every unsuppressed report
+# fatal (tests/support/SanitizerDefaults.cpp).
+add_library(brineflux_sanitizer_flags INTERFACE)
 set(BRINEFLUX_UBSAN_RECOVER -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND BRINEFLUX_UBSAN_RECOVER -fsanitize-recover=function)
+endif()
+set(BRINEFLUX_FUZZING_INSTRUMENTED OFF)
+
+if(BRINEFLUX_SANITIZER STREQUAL "address")
+    set(sanitizers address,undefined)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set(BRINEFLUX_FUZZING_INSTRUMENTED ON)
+        target_compile_options(brineflux_sanitizer_flags INTERFACE -fsanitize=fuzzer-no-link)
+    endif()
+    target_compile_options(brineflux_sanitizer_flags INTERFACE -O1 -g0 -fsanitize=${sanitizers} -fno-omit-frame-pointer
+                                                               ${BRINEFLUX_UBSAN_RECOVER})
+    target_link_options(brineflux_sanitizer_flags INTERFACE -fsanitize=${sanitizers})
+elseif(BRINEFLUX_SANITIZER STREQUAL "thread")
+    target_compile_options(brineflux_sanitizer_flags INTERFACE -O1 -g0 -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(brineflux_sanitizer_flags INTERFACE -fsanitize=thread)
+elseif(NOT BRINEFLUX_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "BRINEFLUX_SANITIZER must be address, thread or empty")
+endif()
 
 function(brineflux_apply_sanitizer target)
-    if(BRINEFLUX_FUZZ)
-        if(NOT BRINEFLUX_SANITIZER STREQUAL "")
-            message(FATAL_ERROR "BRINEFLUX_FUZZ brings its own sanitizers: leave BRINEFLUX_SANITIZER empty")
-        endif()
-        # Coverage for libFuzzer (its runtime is linked into the fuzz targets only), with ASan and
-        # UBSan; line tables keep the crash reports readable.
-        target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link,address,undefined ${BRINEFLUX_UBSAN_RECOVER}
-                                                -fno-omit-frame-pointer -gline-tables-only)
-        target_link_options(${target} PUBLIC -fsanitize=address,undefined)
-    elseif(BRINEFLUX_SANITIZER STREQUAL "address")
-        target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer ${BRINEFLUX_UBSAN_RECOVER})
-        target_link_options(${target} PUBLIC -fsanitize=address,undefined)
-    elseif(BRINEFLUX_SANITIZER STREQUAL "thread")
-        target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
-        target_link_options(${target} PUBLIC -fsanitize=thread)
-    elseif(NOT BRINEFLUX_SANITIZER STREQUAL "")
-        message(FATAL_ERROR "BRINEFLUX_SANITIZER must be address, thread or empty")
-    endif()
+    target_link_libraries(${target} PUBLIC brineflux_sanitizer_flags)
 endfunction()
 
 # Lets a plain executable use a static library that carries JUCE modules privately: it gets the

@@ -11,11 +11,11 @@
 # The bundles' folders are fixed by the formats, not by GNUInstallDirs: hosts look in lib/vst3 and
 # lib/lv2, never in a multiarch library folder.
 get_target_property(brineflux_vst3_artefact Brineflux_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
-get_target_property(brineflux_lv2_artefact BrinefluxFormats_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
+get_target_property(brineflux_lv2_artefact Brineflux_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
 
 install(DIRECTORY "${brineflux_vst3_artefact}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "${brineflux_lv2_artefact}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
-install(PROGRAMS "$<TARGET_FILE:BrinefluxFormats_Standalone>" DESTINATION bin RENAME brineflux)
+install(PROGRAMS "$<TARGET_FILE:Brineflux_Standalone>" DESTINATION bin RENAME brineflux)
 if(TARGET brineflux-render)
     install(TARGETS brineflux-render RUNTIME DESTINATION bin)
 endif()

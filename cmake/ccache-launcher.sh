@@ -1,5 +1,6 @@
 #!/bin/sh
 # Compiler launcher: ccache with the source tree as base directory, so build folders at the same
-# depth (and fresh clones elsewhere) share cached objects.
+# depth (and fresh clones elsewhere) share cached objects. The sloppiness lets ccache cache the
+# test programs' files, which use precompiled headers (ccache's manual, "Precompiled headers").
 here=$(cd "$(dirname "$0")/.." && pwd)
-CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1 exec ccache "$@"
+CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime" exec ccache "$@"

@@ -20,5 +20,5 @@ echo
 echo
 echo "Demo render: $demo/brineflux-demo.wav"
 echo "Its plot:    $demo/brineflux-demo.png"
-echo "Standalone:  $build/BrinefluxFormats_artefacts/Release/Standalone/Brineflux"
-echo "LV2 bundle:  $build/BrinefluxFormats_artefacts/Release/LV2/Brineflux.lv2"
+echo "Standalone:  $build/Brineflux_artefacts/Release/Standalone/Brineflux"
+echo "LV2 bundle:  $build/Brineflux_artefacts/Release/LV2/Brineflux.lv2"

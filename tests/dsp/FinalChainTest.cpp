@@ -69,8 +69,10 @@ TEST (FinalChain, FullDriveFoldsLargeNegativeInputsUpward)
     EXPECT_LT (drive (-0.6f, 1.0f), 0.0f);
     EXPECT_GT (drive (-0.63f, 1.0f), 0.0f);
 
-    // No drive: tanh (x) / tanh (1).
-    EXPECT_EQ (drive (0.3f, 0.0f), std::tanh (0.3f) / std::tanh (1.0f));
+    // No drive: tanh (x) / tanh (1). The values are read at run time (volatile), so that neither
+    // side is worked out by the compiler, whose tanh may round otherwise than the C library's.
+    const volatile float x = 0.3f, one = 1.0f, none = 0.0f;
+    EXPECT_EQ (drive (x, none), std::tanh (x) / std::tanh (one));
 }
 
 namespace

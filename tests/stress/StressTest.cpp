@@ -334,9 +334,9 @@ TEST (Stress, EveryCornerOfTheKnobsHeldForLongStaysBounded)
             juce::Random random (corner);
             juce::AudioBuffer<float> audio (channels, length);
             forEachBlock (length, blockSize,
-                          [&] (juce::int64 start, int n)
+                          [&, numChannels = channels] (juce::int64 start, int n)
                           {
-                              for (int ch = 0; ch < channels; ++ch)
+                              for (int ch = 0; ch < numChannels; ++ch)
                                   for (int i = (int) start; i < (int) start + n; ++i)
                                       audio.setSample (ch, i,
                                                        i % (int) (2 * rate) < (int) (0.5 * rate) ? random.nextFloat() * 2.0f - 1.0f : 0.0f);

@@ -1,0 +1,45 @@
+# What the formats of the one plug-in target need beyond the shared code:
+#
+#   Brineflux_artefacts/<config>/VST3/Brineflux.vst3
+#   Brineflux_artefacts/<config>/LV2/Brineflux.lv2        (JUCE's juce_lv2_helper loads the built
+#                                                          plug-in to write manifest.ttl and dsp.ttl)
+#   Brineflux_artefacts/<config>/Standalone/Brineflux
+#
+# The Standalone wrapper needs JUCE's audio device code (juce_audio_devices and juce_audio_utils),
+# which therefore sits in the shared code. A plug-in module links only the objects of the shared
+# code that it uses, and --as-needed keeps the libraries that only that code would use (ALSA) out of
+# its dependencies: the VST3 module and the LV2 plug-in load nothing they did not load before.
+
+# Debian's JUCE defines a fallback LV2 URI (the plug-in name, which is not a URI) before the
+# generated JuceLV2Defines.h is read, so the URI is passed as a definition of its own.
+target_compile_definitions(Brineflux PUBLIC JucePlugin_LV2URI="${BRINEFLUX_LV2_URI}")
+
+target_link_libraries(Brineflux PRIVATE juce::juce_audio_devices juce::juce_audio_utils)
+
+foreach(module Brineflux_VST3 Brineflux_LV2)
+    target_link_options(${module} PRIVATE -Wl,--as-needed)
+endforeach()
+
+# After JUCE's helper has written dsp.ttl: no empty author links (see the script).
+add_custom_command(TARGET Brineflux_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:Brineflux_LV2>/dsp.ttl"
+            -P "${CMAKE_CURRENT_LIST_DIR}/BrinefluxLv2Metadata.cmake"
+    VERBATIM)
+
+# The LV2 bundle's path, for the render tests: a generator expression, like BRINEFLUX_VST3_BUNDLE.
+set(BRINEFLUX_LV2_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Brineflux_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+# In a sanitised build the plug-in modules leave the sanitiser's functions to the program that
+# loads them (clang links its sanitiser runtime into executables only), so JUCE's --no-undefined
+# for the modules is lifted there, and JUCE's helpers that load the built modules to write their
+# manifests are sanitised like every other program.
+if(NOT BRINEFLUX_SANITIZER STREQUAL "")
+    foreach(module Brineflux_VST3 Brineflux_LV2)
+        target_link_options(${module} PRIVATE -Wl,-z,undefs)
+    endforeach()
+    foreach(helper juce_lv2_helper juce_vst3_helper)
+        if(TARGET ${helper})
+            brineflux_apply_sanitizer(${helper})
+        endif()
+    endforeach()
+endif()
