@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -50,57 +51,92 @@ inline std::string checkParameters (BrinefluxAudioProcessor& p)
 
 inline bool sameValue (float a, float b) { return a == b || (std::isnan (a) && std::isnan (b)); }
 
-// Restores the bytes into a fresh processor, then checks the parameters, and that the state the
-// processor saves next is one it accepts: restored into another instance whose knobs sit
-// elsewhere, it brings back exactly the same values. A block the processor cannot use (not JUCE's
-// binary XML, a text it refuses to parse, another root tag) must leave the defaults alone.
-inline std::string checkStateRestore (const void* data, std::size_t size)
+struct KnobValues
+{
+    float values[std::size (params::ids)];
+};
+
+inline KnobValues knobsOf (BrinefluxAudioProcessor& p)
+{
+    KnobValues knobs{};
+    for (std::size_t i = 0; i < std::size (params::ids); ++i)
+        knobs.values[i] = p.parameters.getRawParameterValue (params::ids[i])->load();
+    return knobs;
+}
+
+// Restores the bytes into `restored`, a processor that is already running (a host restoring a
+// preset or a session into an open instance does exactly this), then checks the parameters, that
+// a block the processor cannot use (not JUCE's binary XML, a text it refuses to parse, another
+// root tag) left every knob where it was, that the engine still processes a block, and that the
+// state the processor saves next is one it accepts: restored into `reloaded`, whose knobs are first
+// moved elsewhere, it brings back exactly the same values. Both processors carry on to the next
+// input as they are.
+inline std::string checkStateRestore (BrinefluxAudioProcessor& restored, BrinefluxAudioProcessor& reloaded, const void* data,
+                                      std::size_t size)
 {
     const auto sizeInBytes = (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max());
 
     // JUCE's own XML reader must not see a text the processor refuses to give it (it can read
     // past, loop on or recurse without end through such texts), so the check parses only what
-    // the processor would; for the rest it expects the defaults to stay.
+    // the processor would; for the rest it expects the knobs to stay.
     const auto xml =
         isSafeStateBlock (data, (std::size_t) sizeInBytes) ? juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes) : nullptr;
 
-    BrinefluxAudioProcessor restored;
-    juce::MemoryBlock defaultState;
-    restored.getStateInformation (defaultState);
-
+    const auto before = knobsOf (restored);
     restored.setStateInformation (data, sizeInBytes);
     if (auto problem = checkParameters (restored); !problem.empty())
         return "after restoring the input: " + problem;
 
+    if (xml == nullptr || !xml->hasTagName (params::stateType))
+    {
+        const auto after = knobsOf (restored);
+        for (std::size_t i = 0; i < std::size (params::ids); ++i)
+            if (!sameValue (after.values[i], before.values[i]))
+                return std::string ("an unusable block moved ") + params::ids[i] + " from " + std::to_string (before.values[i]) + " to " +
+                       std::to_string (after.values[i]);
+    }
+
+    // A few samples through the engine at the restored settings: nothing in the state may upset it.
+    // (Few, so that the fuzzer spends its time on states rather than on audio.)
+    juce::AudioBuffer<float> audio (2, 4);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, (float) (i % 7) * 0.1f), audio.setSample (1, i, -0.3f);
+    juce::MidiBuffer midi;
+    restored.processBlock (audio, midi);
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (!std::isfinite (audio.getSample (ch, i)))
+                return "the engine's output is not finite after the restore";
+
     juce::MemoryBlock saved;
     restored.getStateInformation (saved);
-
-    if (xml == nullptr || !xml->hasTagName (params::stateType))
-        if (saved != defaultState)
-            return "an unusable block changed the state";
-
     const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     if (savedXml == nullptr || !savedXml->hasTagName (params::stateType))
         return std::string ("the saved state is not a binary XML block with a ") + params::stateType + " root";
 
-    BrinefluxAudioProcessor reloaded;
-    for (auto* id : params::ids)
+    const auto expected = knobsOf (restored);
+    for (std::size_t i = 0; i < std::size (params::ids); ++i)
     {
-        const auto value = restored.parameters.getRawParameterValue (id)->load();
-        auto* parameter = reloaded.parameters.getParameter (id);
+        const auto value = expected.values[i];
+        auto* parameter = reloaded.parameters.getParameter (params::ids[i]);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value < 50.0f ? value + 50.0f : value - 50.0f));
     }
 
     reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-    for (auto* id : params::ids)
-    {
-        const auto expected = restored.parameters.getRawParameterValue (id)->load();
-        const auto actual = reloaded.parameters.getRawParameterValue (id)->load();
-        if (!sameValue (actual, expected))
-            return std::string ("the saved state does not restore ") + id + ": " + std::to_string (actual) + " instead of " +
-                   std::to_string (expected);
-    }
+    const auto actual = knobsOf (reloaded);
+    for (std::size_t i = 0; i < std::size (params::ids); ++i)
+        if (!sameValue (actual.values[i], expected.values[i]))
+            return std::string ("the saved state does not restore ") + params::ids[i] + ": " + std::to_string (actual.values[i]) +
+                   " instead of " + std::to_string (expected.values[i]);
     return {};
+}
+
+// The same check on two fresh processors, prepared as a host prepares them.
+inline std::string checkStateRestore (const void* data, std::size_t size)
+{
+    BrinefluxAudioProcessor restored, reloaded;
+    restored.prepareToPlay (48000.0, 512);
+    return checkStateRestore (restored, reloaded, data, size);
 }
 
 // Host text as JUCE hands it over, always well-formed: valid UTF-8 as such, anything else taken

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Arbitrary bytes as a saved state: setStateInformation must cope, and the state saved after it
-// must be one the processor accepts.
+// Arbitrary bytes as a saved state, restored one after another into the same running processor,
+// as a host restores presets and sessions into an open instance: setStateInformation must cope,
+// a block it cannot use must leave the knobs where they were, and the state saved after it must be
+// one the processor accepts.
 
 // JUCE stays initialised until the process ends: shutting it down from a static destructor would
 // race JUCE's own statics at exit.
@@ -16,9 +18,20 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
+namespace
+{
+// Prepared once and kept, like the host's instance; they live as long as JUCE, see above.
+struct RunningInstance
+{
+    BrinefluxAudioProcessor restored, reloaded;
+    RunningInstance() { restored.prepareToPlay (48000.0, 512); }
+};
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (const auto problem = brineflux::fuzz::checkStateRestore (data, size); !problem.empty())
+    static auto* const instance = new RunningInstance();
+    if (const auto problem = brineflux::fuzz::checkStateRestore (instance->restored, instance->reloaded, data, size); !problem.empty())
     {
         std::fprintf (stderr, "state check failed: %s\n", problem.c_str());
         std::abort();

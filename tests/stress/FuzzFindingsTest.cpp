@@ -97,6 +97,33 @@ TEST (FuzzFindings, TheChecksCatchWhatTheyAreFor)
     }
 }
 
+// The state fuzzer restores input after input into one running instance, as a host restores
+// presets into an open plug-in: a block it cannot use must leave the knobs where the last good
+// block put them, not at their defaults.
+TEST (FuzzFindings, ADamagedStateLeavesARunningInstanceWhereTheLastGoodOnePutIt)
+{
+    BrinefluxAudioProcessor restored, reloaded;
+    restored.prepareToPlay (48000.0, 512);
+
+    const auto good = stateWithValue (params::gritId, "80.0");
+    ASSERT_EQ (brineflux::fuzz::checkStateRestore (restored, reloaded, good.getData(), good.getSize()), "");
+    ASSERT_EQ (restored.parameters.getRawParameterValue (params::gritId)->load(), 80.0f);
+
+    const char* cutShort = "<PARAMS><PARAM id=\"GRIT\"";
+    const auto damaged = blockAround (cutShort, std::strlen (cutShort));
+    const juce::MemoryBlock notXml ("\x56\x43\x32\x21\x05\x00\x00\x00hello", 13);
+    for (const auto* block : {&damaged, &notXml})
+    {
+        EXPECT_EQ (brineflux::fuzz::checkStateRestore (restored, reloaded, block->getData(), block->getSize()), "");
+        EXPECT_EQ (restored.parameters.getRawParameterValue (params::gritId)->load(), 80.0f);
+    }
+
+    // And a good one after them takes effect as usual.
+    const auto another = stateWithValue (params::gritId, "10.0");
+    EXPECT_EQ (brineflux::fuzz::checkStateRestore (restored, reloaded, another.getData(), another.getSize()), "");
+    EXPECT_EQ (restored.parameters.getRawParameterValue (params::gritId)->load(), 10.0f);
+}
+
 TEST (FuzzFindings, FuzzedTextReachesTheParametersWellFormed)
 {
     // Hosts hand text over as Unicode, so the text fuzzer turns malformed UTF-8 into Latin-1
