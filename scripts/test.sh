@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: set up, build what the build command builds and the test programs, run the
 # sanitizer and fuzzing stages (scripts/sanitizers.sh), and finish with the whole test suite under
-# ctest, whose summary closes the output.
+# ctest. It ends with the wall time of each stage, so a slow one shows itself.
 #
 # BRINEFLUX_QUICK=1 (or --quick) skips the sanitizer and fuzzing stages, for quick local runs.
 set -euo pipefail
@@ -19,12 +19,38 @@ for arg in "$@"; do
     esac
 done
 
-"$here/scripts/configure-and-build.sh" --tests
-cmake --build "$build" --target brineflux_test_programs
+# Each stage's wall time, printed when the command ends, whether it passed or not.
+timings=()
+current=""
+stage_start=$SECONDS
+started=$SECONDS
+stage() {
+    current="$1"
+    stage_start=$SECONDS
+    shift
+    "$@"
+    timings+=("$(printf '%-34s %5d s' "$current" $((SECONDS - stage_start)))")
+    current=""
+}
+report() {
+    local status=$?
+    echo
+    echo "=== test command: wall time by stage"
+    local line
+    for line in "${timings[@]}"; do echo "    $line"; done
+    [ -z "$current" ] || printf '    %-34s %5d s  (failed)\n' "$current" $((SECONDS - stage_start))
+    printf '    %-34s %5d s\n' "total" $((SECONDS - started))
+    exit $status
+}
+trap report EXIT
+
+stage "set-up and build" "$here/scripts/configure-and-build.sh" --tests
+stage "test programs" cmake --build "$build" --target brineflux_test_programs
 
 if [ "$quick" != 1 ]; then
-    "$here/scripts/sanitizers.sh"
+    stage "AddressSanitizer + UBSan (suite)" "$here/scripts/sanitizers.sh" asan
+    stage "ThreadSanitizer" "$here/scripts/sanitizers.sh" tsan
+    stage "fuzzing" "$here/scripts/sanitizers.sh" fuzz
 fi
 
-cd "$build"
-ctest --output-on-failure
+stage "ctest" bash -c 'cd "$1" && ctest --output-on-failure -j2' _ "$build"
