@@ -19,21 +19,24 @@ endif()
 # Sanitised builds (scripts/sanitizers.sh), one INTERFACE library of flags that every target
 # compiling our code or JUCE's links last, so that its -O1 follows JUCE's -O3:
 #
-#   address  AddressSanitizer and UBSan, with clang, and libFuzzer's coverage instrumentation
-#            (-fsanitize=fuzzer-no-link): one build runs the whole test suite and the fuzz targets,
-#            which alone link libFuzzer's runtime. Where the instrumented code runs without libFuzzer
-#            (the plug-in in a test host, the tools), the sanitiser runtime answers the coverage
-#            hooks. With gcc there is no fuzzing instrumentation, and no fuzz targets.
+#   address  AddressSanitizer and UBSan, with clang. The plug-in's own code (what the fuzz targets
+#            exercise) also carries libFuzzer's coverage instrumentation (-fsanitize=fuzzer-no-link,
+#            see brineflux_apply_fuzzing_coverage), so one build runs the whole test suite and the
+#            fuzz targets, which alone link libFuzzer's runtime. Where the instrumented code runs
+#            without libFuzzer (the plug-in in a test host, the tools), the sanitiser runtime
+#            answers the coverage hooks. With gcc there are no fuzz targets.
 #   thread   ThreadSanitizer.
 #
-# Both compile at -O1 without debug information: sanitiser reports name functions and lines from
-# the symbol table and frame pointers, and -O1 compiles JUCE's modules in well under half the
-# time -O3 takes. UBSan stops at the first report, except for the checks that
+# Both compile at -O1 without debug information: sanitiser reports name functions from the symbol
+# table and frame pointers. JUCE's graphics and user-interface modules, the bulk of JUCE's code and
+# little of what the tests run time on, compile at -O0 there (a third of the time -O1 takes; see
+# BrinefluxJuce.cmake). UBSan stops at the first report, except for the checks that
 # tests/support/ubsan.supp silences narrowly inside JUCE's own code (signed-integer-overflow and
 # function), which stay recoverable so that the suppressions can work; the test and fuzz programs,
 # and scripts/sanitizers.sh for every program the suite starts, make every unsuppressed report
 # fatal (tests/support/SanitizerDefaults.cpp).
 add_library(brineflux_sanitizer_flags INTERFACE)
+add_library(brineflux_fuzzing_flags INTERFACE)
 set(BRINEFLUX_UBSAN_RECOVER -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     list(APPEND BRINEFLUX_UBSAN_RECOVER -fsanitize-recover=function)
@@ -44,7 +47,7 @@ if(BRINEFLUX_SANITIZER STREQUAL "address")
     set(sanitizers address,undefined)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         set(BRINEFLUX_FUZZING_INSTRUMENTED ON)
-        target_compile_options(brineflux_sanitizer_flags INTERFACE -fsanitize=fuzzer-no-link)
+        target_compile_options(brineflux_fuzzing_flags INTERFACE -fsanitize=fuzzer-no-link)
     endif()
     target_compile_options(brineflux_sanitizer_flags INTERFACE -O1 -g0 -fsanitize=${sanitizers} -fno-omit-frame-pointer
                                                                ${BRINEFLUX_UBSAN_RECOVER})
@@ -58,6 +61,12 @@ endif()
 
 function(brineflux_apply_sanitizer target)
     target_link_libraries(${target} PUBLIC brineflux_sanitizer_flags)
+endfunction()
+
+# Coverage for the fuzz targets, on the code they exercise (the plug-in's own), in the
+# AddressSanitizer build with clang; nothing elsewhere.
+function(brineflux_apply_fuzzing_coverage target)
+    target_link_libraries(${target} PRIVATE brineflux_fuzzing_flags)
 endfunction()
 
 # Lets a plain executable use a static library that carries JUCE modules privately: it gets the

@@ -1,6 +1,16 @@
 # JUCE with VST3 hosting, compiled once into a static library that the render tool and the
 # host-level tests share. They load the built Brineflux.vst3 the way a DAW does. LV2 hosting lets
 # the render tool run the LV2 build too; juce_dsp is there for its spectrogram (the FFT).
+#
+# The kit compiles at -O1 (brineflux_host_optimisation, linked after JUCE's -O3): the audio runs
+# in the plug-in, compiled at -O3 in its own module, and the host's part of a render (reading and
+# writing files, calling the plug-in block by block) costs little at any level, while -O1 compiles
+# JUCE's modules in two thirds of the time.
+add_library(brineflux_host_optimisation INTERFACE)
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND BRINEFLUX_SANITIZER STREQUAL "")
+    target_compile_options(brineflux_host_optimisation INTERFACE -O1)
+endif()
+
 add_library(brineflux_hostkit STATIC tools/hostkit/PluginHost.cpp)
 target_include_directories(brineflux_hostkit PUBLIC tools/hostkit)
 brineflux_add_juce_modules(brineflux_hostkit juce::juce_audio_formats)
@@ -9,4 +19,5 @@ target_compile_definitions(brineflux_hostkit PUBLIC
     JUCE_PLUGINHOST_LV2=1
     JUCE_STANDALONE_APPLICATION=1)
 target_link_libraries(brineflux_hostkit PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+target_link_libraries(brineflux_hostkit PRIVATE brineflux_host_optimisation)
 brineflux_apply_sanitizer(brineflux_hostkit)

@@ -24,6 +24,30 @@ endif()
 
 add_subdirectory("${BRINEFLUX_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 
+# In sanitised builds, JUCE's graphics and user-interface modules and the plug-in format wrappers
+# compile at -O0: they are most of JUCE's code to compile (HarfBuzz alone is a third of
+# juce_graphics) and little of what the tests spend their time in, and -O0 compiles them in a third
+# of the time -O1 takes. The modules the audio, the saved state and the fuzz targets run through
+# (juce_core, juce_data_structures, juce_events, juce_audio_basics, juce_audio_processors,
+# juce_dsp) stay at -O1. These source properties hold for every target of the top directory that
+# compiles the files (the plug-in and the hosting kit).
+if(NOT BRINEFLUX_SANITIZER STREQUAL "")
+    set(modules "${BRINEFLUX_JUCE_DIR}/modules")
+    set_source_files_properties(
+        "${modules}/juce_graphics/juce_graphics.cpp"
+        "${modules}/juce_graphics/juce_graphics_Harfbuzz.cpp"
+        "${modules}/juce_graphics/juce_graphics_Sheenbidi.c"
+        "${modules}/juce_gui_basics/juce_gui_basics.cpp"
+        "${modules}/juce_gui_extra/juce_gui_extra.cpp"
+        "${modules}/juce_audio_devices/juce_audio_devices.cpp"
+        "${modules}/juce_audio_utils/juce_audio_utils.cpp"
+        "${modules}/juce_audio_formats/juce_audio_formats.cpp"
+        "${modules}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+        "${modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+        "${modules}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp"
+        PROPERTIES COMPILE_OPTIONS -O0)
+endif()
+
 # The JUCE configuration shared by every target that compiles JUCE's modules itself: the plug-in
 # targets (the VST3 module's shared code, and the Standalone and LV2 target's) and the hosting kit
 # that the tools and the host-level tests use. No web browser, network or splash screen, and only
@@ -40,16 +64,19 @@ function(brineflux_add_juce_modules target)
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+    # The order of the modules is the order in which the build starts compiling them: the biggest
+    # (juce_audio_processors, which brings juce_gui_extra, juce_gui_basics and juce_graphics) first,
+    # so that no long compile is left alone at the end of a parallel build.
     target_link_libraries(${target}
         PRIVATE
+            juce::juce_audio_processors
+            juce::juce_gui_basics
+            juce::juce_graphics
             juce::juce_core
             juce::juce_events
             juce::juce_data_structures
             juce::juce_audio_basics
-            juce::juce_audio_processors
             juce::juce_dsp
-            juce::juce_graphics
-            juce::juce_gui_basics
             ${ARGN}
         PUBLIC
             juce::juce_recommended_config_flags)
