@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 """Turns brineflux_bench's JSON output into a table: CPU time per second of audio, realtime
 factor, and the ratio to JUCE's reverb alone on the same buffers, measured in the same run; and
 the ratio that the reverb and the chain's per-sample libm calls reach together.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # What the formats of the one plug-in target need beyond the shared code:
 #
 #   Brineflux_artefacts/<config>/VST3/Brineflux.vst3

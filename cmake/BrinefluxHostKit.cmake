@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # JUCE with VST3 hosting, compiled once into a static library that the render tool and the
 # host-level tests share. They load the built Brineflux.vst3 the way a DAW does. LV2 hosting lets
 # the render tool run the LV2 build too; juce_dsp is there for its spectrogram (the FFT).

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # Installs Brineflux where Linux hosts and users look for it, and packages the same tree as a .deb:
 #
 #   <prefix>/lib/vst3/Brineflux.vst3   the VST3 module (hosts scan /usr/lib/vst3, /usr/local/lib/vst3)

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # JUCE 8.0.6 with its bundled VST3 SDK 3.7.12, from Debian's juce source package (trixie,
 # 8.0.6+ds-2), fetched and unpacked by scripts/fetch-juce.sh into a cache outside the clone.
 # Point BRINEFLUX_JUCE_DIR at another JUCE 8 tree to use that one instead.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # Run as a script after JUCE's juce_lv2_helper has written the LV2 bundle's dsp.ttl:
 #   cmake -DTTL=<bundle>/dsp.ttl -P BrinefluxLv2Metadata.cmake
 #

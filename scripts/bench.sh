@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # Builds and runs the benchmarks (Release), then prints the table of ratios to the reverb floor.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # The main command: set up, build the plug-in (VST3, Standalone, LV2) and its tools, but not the
 # test suite, and say where the bundle is.
 set -euo pipefail

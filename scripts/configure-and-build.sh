@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # Shared by the build and test commands: set up the machine, configure and build into the build
 # folder (BRINEFLUX_BUILD_DIR, default build/) what a user runs: the VST3 module, the Standalone
 # and LV2 builds, brineflux-render and brineflux-snapshot. The test programs are not part of that

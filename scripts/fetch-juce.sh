@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # Fetches Debian's juce source package (8.0.6+ds-2, trixie) with apt and unpacks it with
 # dpkg-source -x, which applies Debian's patches. The unpacked tree lives in a cache outside
 # the clone, so later builds and CI runs reuse it.

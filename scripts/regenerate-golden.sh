@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # Writes the golden files in tests/golden/ again from the current sources: the saved states of
 # tests/golden/GoldenCases.h and the first second of its demo renders. Only for a change of state
 # format or of sound that is meant: the tests hold every build to these files. Commit the new files

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # The sanitizer and fuzzing stages of the test command, each in a build folder of its own beside
 # build/, compiled with clang at -O1 (cmake/BrinefluxCompilerFlags.cmake):
 #

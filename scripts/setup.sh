@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # Installs what the build needs on a fresh Debian machine (only what is missing), then fetches
 # JUCE into the cache. Safe to run again.
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # The test command: set up, build what the build command builds and the test programs, run the
 # sanitizer and fuzzing stages (scripts/sanitizers.sh), and finish with the whole test suite under
 # ctest. It ends with the wall time of each stage, so a slow one shows itself.

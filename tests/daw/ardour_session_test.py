@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 """Brineflux in a real DAW: a headless Ardour 7 session driven by ardour7-lua.
 
     ardour_session_test.py VST3_DIR LV2_DIR BRINEFLUX_RENDER SCRATCH_DIR

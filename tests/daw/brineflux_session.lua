@@ -1,3 +1,5 @@
+-- SPDX-License-Identifier: AGPL-3.0-or-later
+-- SPDX-FileCopyrightText: 2026 Varno
 -- Drives Brineflux inside a headless Ardour 7 session. Run by ardour7-lua (Ardour's luasession),
 -- one step per process, from ardour_session_test.py, which makes the audio, replaces files
 -- between steps and checks everything this script reports. Every fact is printed on a line of

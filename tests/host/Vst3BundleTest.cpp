@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The built bundle loaded through JUCE's VST3 hosting, the path that the render tool takes.
 
 #include "PluginHost.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The host's Bypass parameter, set through the module's process() as a DAW sets it: the bypassed
 // audio keeps the latency the plug-in reports, so a host's latency compensation keeps it in time.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The component as a host negotiates with it before playback: its buses, the speaker
 // arrangements it takes, the sample size, and the latency and tail it reports once prepared.
 

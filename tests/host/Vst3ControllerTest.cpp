@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The edit controller's parameter list as a host shows it in its automation lanes and generic
 // editor: the four controls with the IDs that saved automation refers to, then the bypass switch.
 

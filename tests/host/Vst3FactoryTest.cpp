@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The module's factory as a host reads it when it scans plug-ins: the vendor, the three classes
 // with their identities, and the bundle's moduleinfo.json, which hosts read instead of loading the
 // module when they can.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // Saving and restoring an instance the way a host stores it in a project: the component's
 // getState and setState, with the controller brought up to date through setComponentState.
 

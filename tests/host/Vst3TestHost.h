@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
 // A small VST3 host written against the plain VST3 interfaces: it loads the bundle's module the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
 # Checks how Brineflux installs, on the built tree:
 #
 #   check-install.sh tree BUILD STAGE   cmake --install into STAGE/root (DESTDIR, prefix /usr): the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The host's bypass keeps the plug-in's latency: a host that compensates the reported latency
 // must hear a bypassed track exactly in time with everything else.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // An impulse left to die away in silence: every feedback path and one-pole filter of the engine
 // decays towards zero and would pass through subnormal numbers, which cost many times the time of
 // normal ones on x86, unless processBlock flushes them.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The saved states of this release, kept as files (tests/golden/states/): every later build must
 // restore each to exactly its values, and write exactly the same bytes for them.
 #include "../golden/GoldenCases.h"

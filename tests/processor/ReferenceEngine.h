@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
 // A plain, independent re-derivation of the whole signal engine, written as directly as the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // brineflux-render's built-in demo through the built VST3 bundle, held sample for sample to the
 // first second of the renders this release made (tests/golden/renders/). A change of sound shows
 // here first; when it is meant, scripts/regenerate-golden.sh writes the files again.

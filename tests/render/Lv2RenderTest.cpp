@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The LV2 build against the VST3 module.
 //
 // lilv's lv2apply cannot run this bundle: it offers a plug-in no host features and connects only

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // The render loop and its helpers, in process: against the processor run directly, and against a
 // probe processor that shows exactly what the loop hands it.
 #include "Parameters.h"

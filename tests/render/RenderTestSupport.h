@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>

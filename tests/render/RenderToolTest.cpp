@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // brineflux-render run as a process, loading the built VST3 bundle through JUCE's hosting: its
 // output against the processor run directly, its files, its summary and every way it refuses.
 #include "PluginProcessor.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // Defaults for the sanitizer runtimes of the test and fuzz programs, so that a plain run (ctest,
 // or the program started by hand) stops at the first report. The *SAN_OPTIONS environment
 // variables still override them. Without a sanitizer nothing reads these.

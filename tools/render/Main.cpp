@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // brineflux-render: renders audio files through the Brineflux plug-in without a DAW, loading the
 // plug-in bundle through JUCE's VST3 (or LV2) hosting exactly as a host does.
 #include "PluginHost.h"

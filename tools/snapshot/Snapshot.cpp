@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
 // Renders the plug-in's editor to a PNG file: the real processor creates its real editor, which is
 // drawn off-screen into an image at the window's own size. No host and no display are needed.
 //
