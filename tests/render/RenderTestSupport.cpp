@@ -9,8 +9,11 @@
 
 namespace brineflux::render::test
 {
+// A name of its own for each folder: ctest runs test processes side by side, and two of them looking
+// for a free name at the same moment would otherwise both take it, and one would delete the
+// other's files.
 ScratchFolder::ScratchFolder() :
-    folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brineflux-render-test", "", false))
+    folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brineflux-render-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }
