@@ -48,6 +48,17 @@ if(NOT BRINEFLUX_SANITIZER STREQUAL "")
         "${modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
         "${modules}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp"
         PROPERTIES COMPILE_OPTIONS -O0)
+else()
+    # In the plain build, the hosting kit (which the tools and host-level tests share, and which
+    # draws nothing but the render tool's plots) compiles JUCE's graphics and user-interface
+    # modules at -O0 too; the plug-in's own copy of them stays optimised, as it ships.
+    set(modules "${BRINEFLUX_JUCE_DIR}/modules")
+    set_source_files_properties(
+        "${modules}/juce_graphics/juce_graphics_Harfbuzz.cpp"
+        "${modules}/juce_graphics/juce_graphics_Sheenbidi.c"
+        "${modules}/juce_gui_basics/juce_gui_basics.cpp"
+        "${modules}/juce_gui_extra/juce_gui_extra.cpp"
+        PROPERTIES COMPILE_OPTIONS "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,brineflux_hostkit>:-O0>")
 endif()
 
 # The JUCE configuration shared by every target that compiles JUCE's modules itself: the plug-in
