@@ -18,8 +18,9 @@ packages=(
     lilv-utils lv2-dev
 )
 
-# Ardour 7 hosts the installed plug-in headless (ardour7-lua, Dummy backend) in the DAW tests.
-test_packages=(ardour)
+# Ardour 7 hosts the installed plug-in headless (ardour7-lua, Dummy backend) in the DAW tests;
+# MPFR gives the proofs of the signal path's maths their exact reference values.
+test_packages=(ardour libmpfr-dev)
 
 case "${1:-}" in
     "") ;;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineBlock.h"
+#include "../maths/Maths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -86,11 +87,11 @@ public:
 
         constexpr float span = 1.0f - 0.6f;
         const auto t = juce::jlimit (0.0f, 1.0f, (m - 0.6f) / span);
-        return 1.0f + (-0.2921f) * (0.5f + (-0.5f) * std::cos (t * juce::MathConstants<float>::pi));
+        return 1.0f + (-0.2921f) * (0.5f + (-0.5f) * maths::cos (t * juce::MathConstants<float>::pi));
     }
 
     // Level of the wet path in the output mix: a quarter sine that reaches 0.9724 at m = 1.
-    static float wetMixForMelt (float m) noexcept { return std::sin (m * 0.85f * juce::MathConstants<float>::halfPi); }
+    static float wetMixForMelt (float m) noexcept { return maths::sin (m * 0.85f * juce::MathConstants<float>::halfPi); }
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;

@@ -5,6 +5,7 @@
 #include "EngineBlock.h"
 #include "parts/DriftLfos.h"
 #include "parts/EchoFeedback.h"
+#include "../maths/Maths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -35,7 +36,7 @@ public:
         echoSampleRate = spec.sampleRate;
         echoBufferLength = (int) (memorySeconds * spec.sampleRate) + 8;
         echoDelayBuffer.setSize (2, echoBufferLength);
-        echoTimeSmoothingCoefficient = 1.0f - std::exp (-1.0f / (glideSeconds * fs));
+        echoTimeSmoothingCoefficient = 1.0f - maths::exp (-1.0f / (glideSeconds * fs));
         feedback.prepare (spec);
         drift.prepare (spec);
         reset();
@@ -122,15 +123,14 @@ private:
 
         // The LFOs do not depend on the audio, so each chunk's modulation is computed in a tight
         // loop of its own, ahead of the echo loop that uses it.
-        constexpr int chunk = 64;
+        constexpr int chunk = DriftLfos::maxBlock;
         float modulation[NumChannels][chunk];
 
         for (int start = 0; start < block.numSamples; start += chunk)
         {
             const auto length = juce::jmin (chunk, block.numSamples - start);
             for (int ch = 0; ch < NumChannels; ++ch)
-                for (int j = 0; j < length; ++j)
-                    modulation[ch][j] = drift.next (ch);
+                drift.fill (ch, modulation[ch], length);
 
             for (int j = 0; j < length; ++j)
             {
@@ -171,10 +171,17 @@ private:
         }
 
         // With one channel, the cross-feed takes the channel's own echo.
-        const auto other0 = NumChannels == 2 ? wet[NumChannels - 1] : wet[0];
-        echoDelayBuffer.setSample (0, w, feedback.writeValue (0, wet[0], other0, dry[0], feedbackAmount));
         if constexpr (NumChannels == 2)
-            echoDelayBuffer.setSample (1, w, feedback.writeValue (1, wet[1], wet[0], dry[1], feedbackAmount));
+        {
+            float written[2];
+            feedback.writeValues (wet, dry, feedbackAmount, written);
+            echoDelayBuffer.setSample (0, w, written[0]);
+            echoDelayBuffer.setSample (1, w, written[1]);
+        }
+        else
+        {
+            echoDelayBuffer.setSample (0, w, feedback.writeValue (0, wet[0], wet[0], dry[0], feedbackAmount));
+        }
 
         echoWritePosition = w + 1 >= echoBufferLength ? 0 : w + 1;
     }

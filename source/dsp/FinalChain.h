@@ -6,6 +6,8 @@
 #include "parts/Crusher.h"
 #include "parts/GritAmounts.h"
 #include "parts/GritDynamics.h"
+#include "parts/LowCutFilter.h"
+#include "../maths/MathsBlock.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -18,20 +20,16 @@ namespace brineflux
 class FinalChain
 {
 public:
-    static constexpr float lowCutHz = 150.0f;
-
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         toneSampleRate = spec.sampleRate;
         const auto fs = (float) spec.sampleRate;
         // 62.831856 is 2 pi x 10 Hz, the DC tracker's corner, rounded to single precision.
-        dcBlockCoefficient = 1.0f - std::exp (-62.831856f / fs);
+        dcBlockCoefficient = 1.0f - maths::exp (-62.831856f / fs);
         dynamics.prepare (spec);
         crusher.prepare (spec);
 
         lowCutFilter.prepare (spec);
-        lowCutFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        lowCutFilter.setCutoffFrequency (lowCutHz);
         reset();
     }
 
@@ -55,9 +53,9 @@ public:
     static float toneCoefficientFor (float grit, float fs) noexcept
     {
         const auto amounts = GritAmounts::of (grit);
-        const auto cutoff = 20000.0f * std::pow (0.16f, amounts.drive) * (1.0f + 1.4f * amounts.crush);
+        const auto cutoff = 20000.0f * maths::pow016 (amounts.drive) * (1.0f + 1.4f * amounts.crush);
         const auto fc = juce::jmin (0.45f * fs, cutoff);
-        return 1.0f - std::exp (fc * (-6.2831855f) / fs);
+        return 1.0f - maths::exp (fc * (-6.2831855f) / fs);
     }
 
     // Echo and reverb blended, Space weighting the reverb (0.35 to 0.8).
@@ -90,10 +88,10 @@ private:
         const auto* spaceLane = block.lane (space);
         const auto* gritLane = block.lane (grit);
 
-        // Per chunk, the stateless part (blend and drive, with its tanh) runs first in a tight
-        // loop, then the stateful part (DC tracker, tone, dynamics, crusher, low cut).
+        // Per chunk, the stateless part (blend and drive, the drive's tanh over the chunk at once)
+        // runs first, then the stateful part (DC tracker, tone, dynamics, crusher, low cut).
         constexpr int chunk = 64;
-        float blended[NumChannels][chunk], driven[NumChannels][chunk];
+        float blended[NumChannels][chunk], driven[NumChannels][chunk], normaliserAt[chunk];
         GritAmounts amountsAt[chunk];
 
         for (int start = 0; start < block.numSamples; start += chunk)
@@ -104,11 +102,18 @@ private:
                 const auto i = start + j;
                 updateGrit (gritLane[i]);
                 amountsAt[j] = amounts;
+                normaliserAt[j] = drive.normaliser;
                 for (int ch = 0; ch < NumChannels; ++ch)
                 {
                     blended[ch][j] = blend (block.echo[ch][i], block.reverb[ch][i], spaceLane[i]);
-                    driven[ch][j] = drive (blended[ch][j]);
+                    driven[ch][j] = drive.argument (blended[ch][j]);
                 }
+            }
+            for (int ch = 0; ch < NumChannels; ++ch)
+            {
+                maths::tanhBlock (driven[ch], driven[ch], length);
+                for (int j = 0; j < length; ++j)
+                    driven[ch][j] = driven[ch][j] / normaliserAt[j];
             }
 
             // The stateful part in three passes: DC tracker, tone and the dynamics' envelopes; the
@@ -169,7 +174,7 @@ private:
     float dcBlockState[2]{0.0f, 0.0f};
     GritDynamics dynamics;
     Crusher crusher;
-    juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
+    LowCutFilter lowCutFilter;
 
     float cachedGrit = -1.0f;
     GritAmounts amounts{0.0f, 0.0f};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineBlock.h"
+#include "../maths/Maths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -28,8 +29,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         const auto fs = (float) spec.sampleRate;
-        duckAttackCoefficient = std::exp (-1.0f / (attackSeconds * fs));
-        duckReleaseCoefficient = std::exp (-1.0f / (releaseSeconds * fs));
+        duckAttackCoefficient = maths::exp (-1.0f / (attackSeconds * fs));
+        duckReleaseCoefficient = maths::exp (-1.0f / (releaseSeconds * fs));
 
         lookaheadSamples = (int) std::lround (lookaheadSeconds * fs);
         lookaheadDelay.setMaximumDelayInSamples (juce::jmax (0, lookaheadSamples) + 1);
@@ -112,12 +113,12 @@ public:
         if (envelope < 0.0251f)
             return 1.0f;
 
-        const auto over = juce::Decibels::gainToDecibels (envelope) - thresholdDb;
+        const auto over = maths::gainToDecibels (envelope) - thresholdDb;
         if (over <= 0.0f)
             return 1.0f;
 
         const auto reduction = juce::jmin (slope * over, maxReductionDb);
-        return juce::Decibels::decibelsToGain (-reduction * meltValue);
+        return maths::decibelsToGain (-reduction * meltValue);
     }
 
     float getEnvelope() const noexcept { return duckEnvelope; }

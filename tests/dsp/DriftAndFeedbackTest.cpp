@@ -74,5 +74,5 @@ TEST (EchoFeedback, DampsAtFortyFiveHundredHertzAndScalesWithSpace)
 
     // Right after preparation the first write is tanh (in x coefficient) x feedback, added to dry.
     const auto written = feedback.writeValue (0, 0.5f, 0.5f, 0.25f, 0.85f);
-    EXPECT_EQ (written, 0.25f + std::tanh ((0.78f * 0.5f + 0.22f * 0.5f) * feedback.coefficient()) * 0.85f);
+    EXPECT_EQ (written, 0.25f + brineflux::maths::tanh ((0.78f * 0.5f + 0.22f * 0.5f) * feedback.coefficient()) * 0.85f);
 }

@@ -173,7 +173,7 @@ TEST (EchoLine, CrossFeedCarriesTheLeftRepeatsIntoTheRightChannel)
     {
         const auto in = k == 0 ? 0.22f : 0.0f;
         state = state + (in - state) * coefficient;
-        written += std::tanh (state) * 0.85f;
+        written += brineflux::maths::tanh (state) * 0.85f;
     }
     float arrived = 0.0f;
     for (size_t i = (size_t) firstRightOutput; i < 38500; ++i)

@@ -71,10 +71,8 @@ TEST (FinalChain, FullDriveFoldsLargeNegativeInputsUpward)
     EXPECT_LT (drive (-0.6f, 1.0f), 0.0f);
     EXPECT_GT (drive (-0.63f, 1.0f), 0.0f);
 
-    // No drive: tanh (x) / tanh (1). The values are read at run time (volatile), so that neither
-    // side is worked out by the compiler, whose tanh may round otherwise than the C library's.
-    const volatile float x = 0.3f, one = 1.0f, none = 0.0f;
-    EXPECT_EQ (drive (x, none), std::tanh (x) / std::tanh (one));
+    // No drive: tanh (x) / tanh (1).
+    EXPECT_EQ (drive (0.3f, 0.0f), brineflux::maths::tanh (0.3f) / brineflux::maths::tanh (1.0f));
 }
 
 namespace
@@ -121,7 +119,7 @@ TEST_F (ChainFixture, DcTrackerHasATenHertzCoefficientAndRunsAtGritZero)
     prepare (44100.0);
     EXPECT_NEAR (chain.getDcBlockCoefficient(), 0.0014237f, 1.0e-7f);
     runConstant (0.2f, 1, 0.0f);
-    EXPECT_EQ (chain.getDcBlockState (0), (std::tanh (0.2f) / std::tanh (1.0f)) * chain.getDcBlockCoefficient());
+    EXPECT_EQ (chain.getDcBlockState (0), (brineflux::maths::tanh (0.2f) / brineflux::maths::tanh (1.0f)) * chain.getDcBlockCoefficient());
 }
 
 TEST_F (ChainFixture, LowCutIsThreeDecibelsDownAt150Hz)

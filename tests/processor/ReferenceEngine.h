@@ -4,10 +4,12 @@
 
 // A plain, independent re-derivation of the whole signal engine, written as directly as the
 // design reads: every member a plain array or scalar, every formula inline and in the order it is
-// written, no caching and no shortcuts. JUCE's own reverb and state-variable filter are used as
-// they are, since the engine uses them as they are. The processor must match it bit for bit.
+// written, no caching and no shortcuts. JUCE's own reverb is used as it is, since the engine
+// uses it as it is, and so are the engine's maths functions, which are proven correctly rounded
+// (tests/maths/MathsProofTest.cpp). The processor must match it bit for bit.
 
 #include <juce_dsp/juce_dsp.h>
+#include "maths/Maths.h"
 
 #include <cmath>
 #include <optional>
@@ -25,8 +27,8 @@ public:
 
         echoLength = (int) (3.0 * sampleRate) + 8;
         echoMemory.assign (2, std::vector<float> ((size_t) echoLength, 0.0f));
-        dampingCoefficient = 1.0f - std::exp (-28274.334f / fs);
-        echoGlide = 1.0f - std::exp (-1.0f / (0.15f * fs));
+        dampingCoefficient = 1.0f - maths::exp (-28274.334f / fs);
+        echoGlide = 1.0f - maths::exp (-1.0f / (0.15f * fs));
         writePosition = 0;
         const float starts[3][2] = {{0.0f, 0.11f}, {0.0f, 0.63f}, {0.0f, 1.42f}};
         for (int l = 0; l < 3; ++l)
@@ -37,25 +39,26 @@ public:
 
         {
             const float fc = std::min (0.45f * fs, 20000.0f);
-            tone = 1.0f - std::exp (-6.2831855f * fc / fs);
+            tone = 1.0f - maths::exp (-6.2831855f * fc / fs);
         }
-        dcCoefficient = 1.0f - std::exp (-62.831856f / fs);
-        levelAttack = std::exp (-1.0f / (0.01f * fs));
-        levelRelease = std::exp (-1.0f / (0.2f * fs));
+        dcCoefficient = 1.0f - maths::exp (-62.831856f / fs);
+        levelAttack = maths::exp (-1.0f / (0.01f * fs));
+        levelRelease = maths::exp (-1.0f / (0.2f * fs));
         for (int c = 0; c < 2; ++c)
             toneZ[c] = dcZ[c] = levelZ[c] = held[c] = 0.0f, holdCount[c] = 0;
 
-        duckAttack = std::exp (-1.0f / (0.002f * fs));
-        duckRelease = std::exp (-1.0f / (0.14f * fs));
+        duckAttack = maths::exp (-1.0f / (0.002f * fs));
+        duckRelease = maths::exp (-1.0f / (0.14f * fs));
         duckZ = 0.0f;
 
         const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32) maxBlock, (juce::uint32) preparedChannels};
         reverb.prepare (spec);
         reverb.reset();
-        lowCut.prepare (spec);
-        lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        lowCut.setCutoffFrequency (150.0f);
-        lowCut.reset();
+        // The 150 Hz state-variable high-pass, resonance 1/sqrt 2, coefficients as JUCE forms them.
+        lowCutG = maths::tanOfSmall (3.141592653589793 * 150.0 / sampleRate);
+        lowCutR2 = (float) (1.0 / (double) (float) (1.0 / 1.4142135623730951));
+        lowCutH = (float) (1.0 / (1.0 + lowCutR2 * lowCutG + lowCutG * lowCutG));
+        lowCutS1[0] = lowCutS1[1] = lowCutS2[0] = lowCutS2[1] = 0.0f;
 
         lookahead = (int) std::lround (0.003f * fs);
         lookaheadMemory.assign (2, std::vector<float> ((size_t) lookahead + 1, 0.0f));
@@ -107,19 +110,19 @@ public:
             {
                 float t = (m - 0.6f) / (1.0f - 0.6f);
                 t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-                dryMix = 1.0f + (-0.2921f) * (0.5f + (-0.5f) * std::cos (t * 3.14159265358979f));
+                dryMix = 1.0f + (-0.2921f) * (0.5f + (-0.5f) * maths::cos (t * 3.14159265358979f));
             }
             lane[4][(size_t) i] = dryMix;
-            lane[5][(size_t) i] = std::sin (m * 0.85f * (3.14159265358979f / 2.0f));
+            lane[5][(size_t) i] = maths::sin (m * 0.85f * (3.14159265358979f / 2.0f));
         }
 
         {
             const float g = clamp01 (lane[1][(size_t) n - 1]);
             const float d = clamp01 (g / 0.55f), c = clamp01 ((g - 0.45f) / 0.55f);
-            const float cutoff = 20000.0f * std::pow (0.16f, d) * (1.0f + 1.4f * c);
+            const float cutoff = 20000.0f * maths::pow016 (d) * (1.0f + 1.4f * c);
             const float fs = (float) rate;
             const float fc = std::min (0.45f * fs, cutoff);
-            tone = 1.0f - std::exp (fc * (-6.2831855f) / fs);
+            tone = 1.0f - maths::exp (fc * (-6.2831855f) / fs);
         }
         {
             juce::Reverb::Parameters p;
@@ -160,9 +163,9 @@ public:
             const float meltNow = lane[3][(size_t) i];
             if (meltNow > 0.0001f && duckZ > 0.0f)
             {
-                const float over = std::max (-100.0f, std::log10 (duckZ) * 20.0f) + 32.0f;
+                const float over = std::max (-100.0f, maths::log10 (duckZ) * 20.0f) + 32.0f;
                 if (over > 0.0f)
-                    gain = std::pow (10.0f, -std::min (0.9f * over, 28.0f) * meltNow * 0.05f);
+                    gain = maths::exp10 (-std::min (0.9f * over, 28.0f) * meltNow * 0.05f);
             }
             duck[(size_t) i] = gain;
 
@@ -183,7 +186,7 @@ public:
                 for (int l = 0; l < 3; ++l)
                     phases[l][c] = std::fmod (rates[l][c] * inc + phases[l][c], 6.2831855f);
                 const float mod =
-                    (0.00075f * std::sin (phases[1][c]) + 0.015f * std::sin (phases[0][c])) + 0.00032f * std::sin (phases[2][c]);
+                    (0.00075f * maths::sin (phases[1][c]) + 0.015f * maths::sin (phases[0][c])) + 0.00032f * maths::sin (phases[2][c]);
                 float delay = mod * depth + glided[c];
                 delay = delay < 4.0f ? 4.0f : std::min (maxDelay, delay);
                 const float pos = wf - delay;
@@ -208,7 +211,7 @@ public:
                 const float other = numChannels == 2 ? wet[1 - c] : wet[c];
                 const float in = 0.78f * wet[c] + 0.22f * other;
                 damping[c] = damping[c] + (in - damping[c]) * dampingCoefficient;
-                echoMemory[(size_t) c][(size_t) writePosition] = dry[(size_t) c][(size_t) i] + std::tanh (damping[c]) * feedback;
+                echoMemory[(size_t) c][(size_t) writePosition] = dry[(size_t) c][(size_t) i] + maths::tanh (damping[c]) * feedback;
             }
             writePosition = writePosition + 1 >= echoLength ? 0 : writePosition + 1;
             for (int c = 0; c < numChannels; ++c)
@@ -233,7 +236,7 @@ public:
                 const float d = clamp01 (g / 0.55f), cr = clamp01 ((g - 0.45f) / 0.55f);
                 const float big = 1.0f + 8.0f * d;
                 const float y = big * x;
-                const float s = std::tanh (y + ((0.18f * d) * y) * y) / std::tanh (big);
+                const float s = maths::tanh (y + ((0.18f * d) * y) * y) / maths::tanh (big);
                 dcZ[c] = dcZ[c] + (s - dcZ[c]) * dcCoefficient;
                 const float m = x + d * ((s - dcZ[c]) - x);
                 toneZ[c] = toneZ[c] + (m - toneZ[c]) * tone;
@@ -244,9 +247,9 @@ public:
                     const float kk = level > levelZ[c] ? levelAttack : levelRelease;
                     levelZ[c] = kk * levelZ[c] + (1.0f - kk) * level;
                     const float e = levelZ[c];
-                    const float over = (e > 0.0f ? std::max (-100.0f, std::log10 (e) * 20.0f) : -100.0f) + 24.0f;
+                    const float over = (e > 0.0f ? std::max (-100.0f, maths::log10 (e) * 20.0f) : -100.0f) + 24.0f;
                     if (over > 0.0f)
-                        t = t * std::pow (10.0f, -std::min (0.5f * over, 6.0f) * d * 0.05f);
+                        t = t * maths::exp10 (-std::min (0.5f * over, 6.0f) * d * 0.05f);
                 }
                 if (cr > 0.0001f)
                 {
@@ -257,16 +260,35 @@ public:
                     }
                     else
                     {
-                        const float q = 2.0f / std::exp2 (cr * (-10.0f) + 16.0f);
+                        const float q = 2.0f / maths::exp2 (cr * (-10.0f) + 16.0f);
                         held[c] = q * std::round (t / q);
-                        holdCount[c] = (int) (std::pow (cr, 1.5f) * 23.0f);
+                        holdCount[c] = (int) (maths::powThreeHalves (cr) * 23.0f);
                         t = held[c];
                     }
                 }
                 const float u = t * ((d * (-0.16f) + 1.0f) + cr * (-0.1f));
-                const float out = lowCut.processSample (c, u);
+                const float out = lowCutH * (u - lowCutS1[c] * (lowCutG + lowCutR2) - lowCutS2[c]);
+                const float band = out * lowCutG + lowCutS1[c];
+                lowCutS1[c] = out * lowCutG + band;
+                const float low = band * lowCutG + lowCutS2[c];
+                lowCutS2[c] = band * lowCutG + low;
                 audio[c][i] = dry[(size_t) c][(size_t) i] * lane[4][(size_t) i] + (out * duck[(size_t) i]) * lane[5][(size_t) i];
             }
+        }
+    }
+
+    // While the host bypasses the plug-in: the input through the lookahead delay alone, in place;
+    // nothing else moves.
+    void processBypassed (float* const* audio, int numChannels, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                lookaheadMemory[(size_t) c][(size_t) lookaheadPosition] = audio[c][i];
+                audio[c][i] = lookaheadMemory[(size_t) c][(size_t) ((lookaheadPosition + 1) % (lookahead + 1))];
+            }
+            lookaheadPosition = (lookaheadPosition + 1) % (lookahead + 1);
         }
     }
 
@@ -290,6 +312,6 @@ private:
     float current[4]{}, target[4]{}, step[4]{};
     int stepsLeft[4]{}, steps = 0;
     juce::dsp::Reverb reverb;
-    juce::dsp::StateVariableTPTFilter<float> lowCut;
+    float lowCutG = 0.0f, lowCutR2 = 1.0f, lowCutH = 1.0f, lowCutS1[2]{}, lowCutS2[2]{};
 };
 } // namespace brineflux::test

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "../../maths/Maths.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -39,8 +41,8 @@ public:
         return crushHeldSample[ch];
     }
 
-    static float stepFor (float crush) noexcept { return 2.0f / std::exp2 (crush * (-10.0f) + 16.0f); }
-    static int holdFor (float crush) noexcept { return (int) (std::pow (crush, 1.5f) * 23.0f); }
+    static float stepFor (float crush) noexcept { return 2.0f / maths::exp2 (crush * (-10.0f) + 16.0f); }
+    static int holdFor (float crush) noexcept { return (int) (maths::powThreeHalves (crush) * 23.0f); }
 
     int holdCounter (int ch) const noexcept { return crushHoldCounter[ch]; }
 

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "../../maths/MathsBlock.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -37,10 +39,31 @@ public:
         for (int lfo = 0; lfo < 3; ++lfo)
             lfoPhases[lfo][ch] = wrap (lfoRates[lfo][ch] * phaseIncrementPerHz + lfoPhases[lfo][ch]);
 
-        const auto s0 = std::sin (lfoPhases[0][ch]);
-        const auto s1 = std::sin (lfoPhases[1][ch]);
-        const auto s2 = std::sin (lfoPhases[2][ch]);
+        const auto s0 = maths::sin (lfoPhases[0][ch]);
+        const auto s1 = maths::sin (lfoPhases[1][ch]);
+        const auto s2 = maths::sin (lfoPhases[2][ch]);
         return (0.00075f * s1 + 0.015f * s0) + 0.00032f * s2;
+    }
+
+    // The modulation of the channel's next n samples (n <= maxBlock) into out, as n calls of next
+    // would give it: the phases stepped one by one, then each LFO's sines over the block at once.
+    static constexpr int maxBlock = 64;
+
+    void fill (int ch, float* out, int n) noexcept
+    {
+        float sines[3][maxBlock];
+        for (int lfo = 0; lfo < 3; ++lfo)
+        {
+            const auto increment = lfoRates[lfo][ch] * phaseIncrementPerHz;
+            for (int j = 0; j < n; ++j)
+            {
+                lfoPhases[lfo][ch] = wrap (increment + lfoPhases[lfo][ch]);
+                sines[lfo][j] = lfoPhases[lfo][ch];
+            }
+            maths::sinBlock (sines[lfo], sines[lfo], n);
+        }
+        for (int j = 0; j < n; ++j)
+            out[j] = (0.00075f * sines[1][j] + 0.015f * sines[0][j]) + 0.00032f * sines[2][j];
     }
 
     float phase (int lfo, int ch) const noexcept { return lfoPhases[lfo][ch]; }

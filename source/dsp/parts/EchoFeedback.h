@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "../../maths/MathsBlock.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -21,7 +23,7 @@ public:
     {
         // 28274.334 is 2 pi x 4500, rounded to single precision as the coefficient has always used it.
         constexpr float twoPiTimesDampingHz = 28274.334f;
-        echoDampingCoefficient = 1.0f - std::exp (-twoPiTimesDampingHz / (float) spec.sampleRate);
+        echoDampingCoefficient = 1.0f - maths::exp (-twoPiTimesDampingHz / (float) spec.sampleRate);
         reset();
     }
 
@@ -40,7 +42,22 @@ public:
     {
         const auto in = ownShare * ownEcho + otherShare * otherEcho;
         echoDampingState[ch] = echoDampingState[ch] + (in - echoDampingState[ch]) * echoDampingCoefficient;
-        return dry + std::tanh (echoDampingState[ch]) * feedback;
+        return dry + maths::tanh (echoDampingState[ch]) * feedback;
+    }
+
+    // Both channels' values at once, each as writeValue gives it, the other's echo cross-fed:
+    // echo and dry hold the two channels' samples.
+    void writeValues (const float* echo, const float* dry, float feedback, float* out) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto in = ownShare * echo[ch] + otherShare * echo[1 - ch];
+            echoDampingState[ch] = echoDampingState[ch] + (in - echoDampingState[ch]) * echoDampingCoefficient;
+        }
+        float saturated[2];
+        maths::tanhPair (echoDampingState[0], echoDampingState[1], saturated[0], saturated[1]);
+        out[0] = dry[0] + saturated[0] * feedback;
+        out[1] = dry[1] + saturated[1] * feedback;
     }
 
     float coefficient() const noexcept { return echoDampingCoefficient; }

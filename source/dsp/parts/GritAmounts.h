@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "../../maths/Maths.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -28,18 +30,21 @@ struct DriveCurve
 {
     float amount = 0.0f;
     float gain = 1.0f;
-    float normaliser = std::tanh (1.0f);
+    float normaliser = maths::tanh (1.0f);
 
     static DriveCurve of (float driveAmount) noexcept
     {
         const auto gain = 1.0f + 8.0f * driveAmount;
-        return {driveAmount, gain, std::tanh (gain)};
+        return {driveAmount, gain, maths::tanh (gain)};
     }
 
-    float operator() (float x) const noexcept
+    float operator() (float x) const noexcept { return maths::tanh (argument (x)) / normaliser; }
+
+    // What the curve takes the tanh of, for block processing: the curve is tanh of it / normaliser.
+    float argument (float x) const noexcept
     {
         const auto y = gain * x;
-        return std::tanh (y + 0.18f * amount * y * y) / normaliser;
+        return y + 0.18f * amount * y * y;
     }
 };
 } // namespace brineflux

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "../../maths/Maths.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -22,8 +24,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept
     {
         const auto fs = (float) spec.sampleRate;
-        levelAttackCoefficient = std::exp (-1.0f / (attackSeconds * fs));
-        levelReleaseCoefficient = std::exp (-1.0f / (releaseSeconds * fs));
+        levelAttackCoefficient = maths::exp (-1.0f / (attackSeconds * fs));
+        levelReleaseCoefficient = maths::exp (-1.0f / (releaseSeconds * fs));
         reset();
     }
 
@@ -63,17 +65,17 @@ public:
             if (!juce::exactlyEqual (drive, cappedDrive))
             {
                 cappedDrive = drive;
-                cappedGain = juce::Decibels::decibelsToGain (-6.0f * drive);
+                cappedGain = maths::decibelsToGain (-6.0f * drive);
             }
             return cappedGain;
         }
 
-        const auto over = juce::Decibels::gainToDecibels (e) + 24.0f;
+        const auto over = maths::gainToDecibels (e) + 24.0f;
         if (over <= 0.0f)
             return 1.0f;
 
         const auto reduction = juce::jmin (0.5f * over, 6.0f);
-        return juce::Decibels::decibelsToGain (-reduction * drive);
+        return maths::decibelsToGain (-reduction * drive);
     }
 
     float envelope (int ch) const noexcept { return levelEnvelope[ch]; }

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
+#include "MathsBlock.h"
+
+#include <cstdint>
+#include <cstring>
+
+// The lanes are GCC/Clang vector types: portable arithmetic that compiles to SSE2 or AVX2 on
+// x86-64 and to NEON on arm64. The four-lane functions carry the AVX2 target themselves, so
+// nothing else in this file, and no inline function it emits, needs more than the baseline.
+namespace brineflux::maths::detail
+{
+namespace
+{
+template <int W>
+struct Lanes;
+
+template <>
+struct Lanes<2>
+{
+    typedef double Doubles __attribute__ ((vector_size (16)));
+    typedef std::int64_t Bits __attribute__ ((vector_size (16)));
+    typedef float Floats __attribute__ ((vector_size (8)));
+};
+
+template <>
+struct Lanes<4>
+{
+    typedef double Doubles __attribute__ ((vector_size (32)));
+    typedef std::int64_t Bits __attribute__ ((vector_size (32)));
+    typedef float Floats __attribute__ ((vector_size (16)));
+};
+
+template <int W>
+BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles load (const float* x) noexcept
+{
+    typename Lanes<W>::Floats f;
+    std::memcpy (&f, x, sizeof f);
+    return __builtin_convertvector (f, typename Lanes<W>::Doubles);
+}
+
+// The double of each lane where the mask is all ones, else the other.
+template <typename Doubles, typename Bits>
+BRINEFLUX_MATHS_INLINE Doubles select (Bits mask, Doubles ifSet, Doubles otherwise) noexcept
+{
+    return (Doubles) (((Bits) ifSet & mask) | ((Bits) otherwise & ~mask));
+}
+
+// sin x for W lanes, as sinQuadrant (x, 0): the low bits of the shifted multiple of pi/2 give the
+// quadrant, whose first bit picks the cosine polynomial and second the sign.
+template <int W>
+BRINEFLUX_MATHS_INLINE void sinLanes (const float* x, double* y) noexcept
+{
+    using Doubles = typename Lanes<W>::Doubles;
+    using Bits = typename Lanes<W>::Bits;
+    constexpr double shifter = 0x1.8p52;
+    const auto xd = load<W> (x);
+    const Doubles shifted = xd * twoOverPi + shifter;
+    const Doubles kd = shifted - shifter;
+    const auto r = quarterTurnRemainder (xd, kd);
+    const auto quadrant = (Bits) shifted;
+    const Bits useCosine = -(quadrant & 1);
+    const Bits negate = (quadrant & 2) << 62;
+    const auto chosen = select (useCosine, cosPolynomial (r), sinPolynomial (r));
+    const auto result = (Doubles) ((Bits) chosen ^ negate);
+    std::memcpy (y, &result, sizeof result);
+}
+
+// The double tanh |x| works out for W lanes, as maths::tanh: the series below 1/8, through
+// e^2|x| above. Lanes that tanh answers without it (tiny, at least 9.1, not a number) come out as
+// anything; finishTanh ignores them.
+template <int W>
+BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, double* t) noexcept
+{
+    using Doubles = typename Lanes<W>::Doubles;
+    using Bits = typename Lanes<W>::Bits;
+    constexpr double shifter = 0x1.8p52;
+    const auto a = (Doubles) ((Bits) load<W> (x) & (std::int64_t) 0x7fffffffffffffff);
+    const Doubles kd = (a * (2.0 * log2e) + shifter) - shifter;
+    const auto powerOfTwo = (Doubles) ((Bits) (kd + (0x1p52 + 1023.0)) << 52);
+    const auto fromExp = tanhFromExp (expReduced (a, kd, 2.0, 0.0) * powerOfTwo);
+    const Bits small = a < 0.125;
+    const auto result = select (small, tanhSmall (a), fromExp);
+    std::memcpy (t, &result, sizeof result);
+}
+
+template <int W>
+BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        double y[W];
+        sinLanes<W> (x + i, y);
+        for (int j = 0; j < W; ++j)
+            out[i + j] = roundChecked (sinExceptions, x[i + j], y[j]);
+    }
+    for (; i < n; ++i)
+        out[i] = maths::sin (x[i]);
+}
+
+template <int W>
+BRINEFLUX_MATHS_INLINE void tanhBlockLanes (const float* x, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        double t[W];
+        tanhLanes<W> (x + i, t);
+        for (int j = 0; j < W; ++j)
+        {
+            const auto v = x[i + j];
+            out[i + j] = finishTanh (v, std::fabs (v), t[j]);
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = maths::tanh (x[i]);
+}
+
+#if defined(__x86_64__) || defined(_M_X64)
+ #define BRINEFLUX_FOUR_LANES_TARGET __attribute__ ((target ("avx2")))
+ #define BRINEFLUX_FOUR_LANES 1
+#else
+ #define BRINEFLUX_FOUR_LANES_TARGET
+ #define BRINEFLUX_FOUR_LANES 0
+#endif
+
+using BlockFunction = void (*) (const float*, float*, int) noexcept;
+
+bool detectFourLanes() noexcept
+{
+#if BRINEFLUX_FOUR_LANES
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
+}
+
+// Chosen once, while the library loads: never on the audio thread.
+const bool hasFourLanes = detectFourLanes();
+} // namespace
+
+bool fourLanesAvailable() noexcept { return hasFourLanes; }
+
+void sinBlockTwoLanes (const float* x, float* out, int n) noexcept { sinBlockLanes<2> (x, out, n); }
+void tanhBlockTwoLanes (const float* x, float* out, int n) noexcept { tanhBlockLanes<2> (x, out, n); }
+
+#if BRINEFLUX_FOUR_LANES
+BRINEFLUX_FOUR_LANES_TARGET void sinBlockFourLanes (const float* x, float* out, int n) noexcept { sinBlockLanes<4> (x, out, n); }
+BRINEFLUX_FOUR_LANES_TARGET void tanhBlockFourLanes (const float* x, float* out, int n) noexcept { tanhBlockLanes<4> (x, out, n); }
+#else
+void sinBlockFourLanes (const float* x, float* out, int n) noexcept { sinBlockLanes<2> (x, out, n); }
+void tanhBlockFourLanes (const float* x, float* out, int n) noexcept { tanhBlockLanes<2> (x, out, n); }
+#endif
+} // namespace brineflux::maths::detail
+
+namespace brineflux::maths
+{
+namespace
+{
+const detail::BlockFunction sinBlockChosen = detail::hasFourLanes ? detail::sinBlockFourLanes : detail::sinBlockTwoLanes;
+const detail::BlockFunction tanhBlockChosen = detail::hasFourLanes ? detail::tanhBlockFourLanes : detail::tanhBlockTwoLanes;
+} // namespace
+
+void sinBlock (const float* x, float* out, int n) noexcept { sinBlockChosen (x, out, n); }
+void tanhBlock (const float* x, float* out, int n) noexcept { tanhBlockChosen (x, out, n); }
+
+void tanhPair (float x0, float x1, float& out0, float& out1) noexcept
+{
+    const float x[2]{x0, x1};
+    double t[2];
+    detail::tanhLanes<2> (x, t);
+    out0 = detail::finishTanh (x0, std::fabs (x0), t[0]);
+    out1 = detail::finishTanh (x1, std::fabs (x1), t[1]);
+}
+} // namespace brineflux::maths

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Varno
+#pragma once
+
+// Block and pair versions of the signal path's sine and tanh: the same values, bit for bit, as
+// maths::sin and maths::tanh, worked out several at a time on vectors of doubles. The operations
+// are those of the scalar functions in the same order, so the bits do not depend on the vector
+// width: two lanes (SSE2 on x86-64, NEON on arm64), or four with AVX2 where the processor has it,
+// chosen once when the library loads.
+
+#include "Maths.h"
+
+namespace brineflux::maths
+{
+// sin of x[i] (0 <= x[i] <= 6.2831855f) into out[i], for i < n. out may be x.
+void sinBlock (const float* x, float* out, int n) noexcept;
+
+// tanh of x[i] into out[i], for i < n. out may be x.
+void tanhBlock (const float* x, float* out, int n) noexcept;
+
+// Both values at once, two lanes wide.
+void tanhPair (float x0, float x1, float& out0, float& out1) noexcept;
+
+namespace detail
+{
+// Each width on its own, for the tests; the four-lane versions only where fourLanesAvailable().
+bool fourLanesAvailable() noexcept;
+void sinBlockTwoLanes (const float* x, float* out, int n) noexcept;
+void sinBlockFourLanes (const float* x, float* out, int n) noexcept;
+void tanhBlockTwoLanes (const float* x, float* out, int n) noexcept;
+void tanhBlockFourLanes (const float* x, float* out, int n) noexcept;
+} // namespace detail
+} // namespace brineflux::maths
