@@ -13,19 +13,22 @@
 #         build carries libFuzzer's coverage instrumentation, for the fuzz stage.
 #   tsan  build-tsan: ThreadSanitizer over the concurrency test (the real editor opened and closed
 #         while audio and state threads run) and the stress tests, the only program it builds
-#   fuzz  build-asan again: the state and parameter-text fuzz targets (libFuzzer with ASan and
-#         UBSan), each for a fixed number of inputs from a fixed seed, so that every run, here or in
-#         CI, tries the same inputs (under a minute each)
+#   fuzz  build-asan again: the state, parameter-text and differential fuzz targets (libFuzzer
+#         with ASan and UBSan; the differential one runs the processor against the test suite's
+#         re-derivation of the engine), each for a fixed number of inputs from a fixed seed, so
+#         that every run, here or in CI, tries the same inputs (under a minute each)
 #
 # Usage: scripts/sanitizers.sh [asan] [tsan] [fuzz]     (all three when none is named)
 #        scripts/sanitizers.sh fuzz --time SECONDS       each fuzz target for that long, from a
 #                                                        random seed, keeping what it finds
-# BRINEFLUX_FUZZ_RUNS_STATE and BRINEFLUX_FUZZ_RUNS_TEXT set how many inputs the fixed runs try.
+# BRINEFLUX_FUZZ_RUNS_STATE, BRINEFLUX_FUZZ_RUNS_TEXT and BRINEFLUX_FUZZ_RUNS_DIFFERENTIAL set how
+# many inputs the fixed runs try.
 # Any failure stops the script with a non-zero status.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 state_runs="${BRINEFLUX_FUZZ_RUNS_STATE:-120000}"
 text_runs="${BRINEFLUX_FUZZ_RUNS_TEXT:-600000}"
+differential_runs="${BRINEFLUX_FUZZ_RUNS_DIFFERENTIAL:-1500}"
 
 usage() {
     echo "usage: scripts/sanitizers.sh [asan] [tsan] [fuzz] | scripts/sanitizers.sh fuzz --time SECONDS" >&2
@@ -117,17 +120,19 @@ fuzz_one() {
 
 run_fuzz() {
     if [ -n "$fuzz_seconds" ]; then
-        begin "libFuzzer + ASan + UBSan: state and parameter text, $fuzz_seconds s each, random seeds (build-asan)"
+        begin "libFuzzer + ASan + UBSan: state, parameter text and differential, $fuzz_seconds s each, random seeds (build-asan)"
     else
-        begin "libFuzzer + ASan + UBSan: state (${state_runs} inputs) and parameter text (${text_runs} inputs) (build-asan)"
+        begin "libFuzzer + ASan + UBSan: state (${state_runs} inputs), parameter text (${text_runs}) and differential (${differential_runs}) (build-asan)"
     fi
     build_asan brineflux_fuzz_targets
 
-    # The targets run side by side, one on each core.
-    local pids=() names=(state parameter_text) name i failed=0
+    # The targets run side by side, sharing the cores.
+    local pids=() names=(state parameter_text differential) name i failed=0
     fuzz_one state "$here/fuzz/corpus/state" "$state_runs" &
     pids+=($!)
     fuzz_one parameter_text "$here/fuzz/corpus/text" "$text_runs" &
+    pids+=($!)
+    fuzz_one differential "$here/fuzz/corpus/differential" "$differential_runs" &
     pids+=($!)
     for i in "${!names[@]}"; do
         name="${names[$i]}"

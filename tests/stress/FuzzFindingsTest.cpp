@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
+#include "DifferentialRun.h"
 #include "FuzzChecks.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,20 @@ TEST (FuzzFindings, TheSeedCorpusKeepsEveryProperty)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (seed.loadFileAsData (bytes));
         EXPECT_EQ (brineflux::fuzz::checkParameterText (processor, bytes.getData(), bytes.getSize()), "") << seed.getFileName();
+    }
+}
+
+// Sessions of the differential fuzz target: the processor renders what the re-derivation does.
+TEST (FuzzFindings, DifferentialSessionsMatchTheReference)
+{
+    const auto sessions = seedsIn ("differential");
+    ASSERT_GE (sessions.size(), 4u);
+    for (const auto& session : sessions)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (session.loadFileAsData (bytes));
+        EXPECT_EQ (brineflux::fuzz::checkAgainstReference (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()), "")
+            << session.getFileName();
     }
 }
 
