@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
 #include "PluginProcessor.h"
+#include "maths/MathsBlock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,34 +94,56 @@ void reverbAlone (benchmark::State& state)
     reportAudioSeconds (state, s);
 }
 
-// The transcendental calls the chain makes at every sample whatever the knobs, on their own: per
-// channel three sines (the Drift LFOs) and two tanh (the echo feedback and the drive), on phases
-// and signal values like the chain's. With the reverb, this is a floor made of library calls whose
-// results the chain must reproduce bit for bit.
-void libmCalls (benchmark::State& state)
+// The transcendental functions the chain works out at every sample whatever the knobs, on their
+// own and as the chain calls them: per channel three sines (the Drift LFOs, over 64-sample chunks
+// of phases), the drive's tanh over the same chunks, and the echo feedback's tanh for both channels
+// at once. With the reverb, this is the floor that the chain's own arithmetic stands on.
+void mathsCalls (benchmark::State& state)
 {
     const auto s = settingOf (state);
     const auto source = noise (s.channels, 1 << 16);
     const float increments[3]{0.19f * 6.2831855f / (float) s.rate, 4.9f * 6.2831855f / (float) s.rate, 7.3f * 6.2831855f / (float) s.rate};
     float phases[2][3]{};
     int position = 0;
+    constexpr int chunk = 64;
+    float lfo[3][chunk], driven[chunk];
     for (auto _ : state)
     {
         auto sum = 0.0f;
-        for (int ch = 0; ch < s.channels; ++ch)
+        for (int start = 0; start < s.block; start += chunk)
         {
-            const auto* in = source.getReadPointer (ch, position);
-            for (int i = 0; i < s.block; ++i)
+            const auto length = juce::jmin (chunk, s.block - start);
+            for (int ch = 0; ch < s.channels; ++ch)
             {
-                for (int lfo = 0; lfo < 3; ++lfo)
+                const auto* in = source.getReadPointer (ch, position + start);
+                for (int k = 0; k < 3; ++k)
                 {
-                    auto& phase = phases[ch][lfo];
-                    phase += increments[lfo];
-                    if (phase >= 6.2831855f)
-                        phase -= 6.2831855f;
-                    sum += std::sin (phase);
+                    auto& phase = phases[ch][k];
+                    for (int j = 0; j < length; ++j)
+                    {
+                        phase += increments[k];
+                        if (phase >= 6.2831855f)
+                            phase -= 6.2831855f;
+                        lfo[k][j] = phase;
+                    }
+                    brineflux::maths::sinBlock (lfo[k], lfo[k], length);
                 }
-                sum += std::tanh (0.8f * in[i]) + std::tanh (4.6f * in[i]);
+                for (int j = 0; j < length; ++j)
+                    driven[j] = 4.6f * in[j];
+                brineflux::maths::tanhBlock (driven, driven, length);
+                for (int j = 0; j < length; ++j)
+                    sum += lfo[0][j] + lfo[1][j] + lfo[2][j] + driven[j];
+            }
+            const auto* left = source.getReadPointer (0, position + start);
+            const auto* right = source.getReadPointer (s.channels - 1, position + start);
+            for (int j = 0; j < length; ++j)
+            {
+                float a, b;
+                if (s.channels == 2)
+                    brineflux::maths::tanhPair (0.8f * left[j], 0.8f * right[j], a, b);
+                else
+                    a = brineflux::maths::tanh (0.8f * left[j]), b = 0.0f;
+                sum += a + b;
             }
         }
         position = (position + s.block) % ((1 << 16) - s.block);
@@ -184,7 +207,7 @@ void settings (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (reverbAlone)->Apply (settings);
-BENCHMARK (libmCalls)->Apply (settings);
+BENCHMARK (mathsCalls)->Apply (settings);
 BENCHMARK_CAPTURE (processor, defaults, false)->Apply (settings);
 BENCHMARK_CAPTURE (processor, all_full, true)->Apply (settings);
 

@@ -3,7 +3,7 @@
 # SPDX-FileCopyrightText: 2026 Varno
 """Turns brineflux_bench's JSON output into a table: CPU time per second of audio, realtime
 factor, and the ratio to JUCE's reverb alone on the same buffers, measured in the same run; and
-the ratio that the reverb and the chain's per-sample libm calls reach together.
+the ratio that the reverb and the chain's per-sample maths functions reach together.
 With --benchmark_repetitions, the medians are used."""
 import json
 import sys
@@ -29,14 +29,13 @@ def main(path):
         key, t = per_audio_second(r)
         if kind == "reverbAlone":
             floor[key] = t
-        elif kind == "libmCalls":
+        elif kind in ("mathsCalls", "libmCalls"):
             calls[key] = t
         else:
             rows.append((kind, key, t))
 
-    # The last column: what the reverb and the per-sample library calls cost together, the part of
-    # the chain that no rearrangement of its own arithmetic can remove.
-    print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone | reverb + libm calls, × reverb alone |")
+    # The last column: what the reverb and the per-sample maths functions cost together.
+    print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone | reverb + maths calls, × reverb alone |")
     print("|---|---|---|---|---|---|")
     rows.sort(key=lambda row: (row[0] != "defaults", row[1]))
     nan = float("nan")
