@@ -191,9 +191,10 @@ $out"
     fi
     grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "$metainfo does not launch $app_id.desktop"
 
-    # The copyright file, parsed as Debian's machine-readable format; the changelog, as dpkg reads it.
+    # The copyright file, parsed as Debian's machine-readable format (python3-debian, for Debian's
+    # own python3, whatever else PATH offers); the changelog, as dpkg reads it.
     local doc="$root/usr/share/doc/brineflux"
-    python3 - "$doc/copyright" <<'PYTHON' || fail "$doc/copyright is not a machine-readable copyright file (see above)"
+    /usr/bin/python3 - "$doc/copyright" <<'PYTHON' || fail "$doc/copyright is not a machine-readable copyright file (see above)"
 import sys
 from debian.copyright import Copyright, License
 
