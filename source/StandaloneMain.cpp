@@ -25,7 +25,8 @@ Options:
   -h, --help       show this text and exit
   --version        show the version and exit
 
-The audio settings and the knobs are kept between runs in ~/.config/BRINEFLUX.settings.
+Files:
+  ~/.config/BRINEFLUX.settings keeps the audio settings and the knobs between runs.
 )";
 
 bool isOption (std::string_view argument) { return argument == "-h" || argument == "--help" || argument == "--version"; }
