@@ -233,7 +233,8 @@ if "GNU AFFERO GENERAL PUBLIC LICENSE" not in texts.get("AGPL-3.0-or-later", "")
 PYTHON
 
     local entry
-    entry=$(dpkg-parsechangelog -l <(gzip -dc "$doc/changelog.gz") -S Version)
+    gzip -dc "$doc/changelog.gz" >"$stage/changelog"
+    entry=$(dpkg-parsechangelog -l "$stage/changelog" -S Version)
     [ "$entry" = 1.0.0 ] || fail "changelog.gz's latest entry is $entry, not 1.0.0"
     echo "documents: manual pages, desktop entry, AppStream metadata, copyright and changelog check out"
 }
