@@ -11,7 +11,6 @@
 #                                      the standalone application's desktop entry, icon and
 #                                      AppStream metadata
 #   <prefix>/share/doc/brineflux/      copyright (machine-readable) and changelog.gz
-#   <prefix>/share/lintian/overrides/brineflux
 #
 #   cmake --install build --prefix /usr/local     # or DESTDIR=... for a staging tree
 #   cmake --build build --target package           # build/brineflux_<version>_<arch>.deb, and
@@ -110,7 +109,12 @@ install(FILES "packaging/${brineflux_app_id}.desktop" DESTINATION share/applicat
 install(FILES "packaging/${brineflux_app_id}.svg" DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES "packaging/${brineflux_app_id}.metainfo.xml" DESTINATION share/metainfo)
 install(FILES ${brineflux_package_doc_files} DESTINATION share/doc/brineflux)
-install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME brineflux)
+# lintian finds no error or warning in the package, so it ships no overrides. Should a check ever
+# not fit a plug-in package, its override goes in packaging/lintian-overrides, with the reason, and
+# is installed as share/lintian/overrides/brineflux (tests/install/check-install.sh compares them).
+if(EXISTS "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides")
+    install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME brineflux)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brineflux)

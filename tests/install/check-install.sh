@@ -21,7 +21,8 @@
 #                                         this system. Leaves the .deb and the .ddeb in
 #                                         STAGE/package.
 #   check-install.sh lintian BUILD STAGE  lintian finds no error and no warning in that .deb, and
-#                                         uses every override the package ships, and no other.
+#                                         overrides nothing but what packaging/lintian-overrides
+#                                         ships, if it exists (it does not: nothing needs one).
 #   check-install.sh symbols BUILD STAGE  the .deb's binaries are stripped and the .ddeb holds
 #                                         their debug information under their build IDs; the
 #                                         plug-in's code in it was compiled at -O3; the packaged
@@ -35,6 +36,8 @@ usage="usage: check-install.sh tree|docs|deb|lintian|symbols BUILD STAGE"
 mode="${1:?$usage}"
 build="${2:?$usage}"
 stage="${3:?$usage}"
+mkdir -p "$stage"
+stage="$(cd "$stage" && pwd)"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 
 fail() {
@@ -55,7 +58,6 @@ usr/share/applications/audio.varno.Brineflux.desktop
 usr/share/doc/brineflux/changelog.gz
 usr/share/doc/brineflux/copyright
 usr/share/icons/hicolor/scalable/apps/audio.varno.Brineflux.svg
-usr/share/lintian/overrides/brineflux
 usr/share/man/man1/brineflux-render.1.gz
 usr/share/man/man1/brineflux.1.gz
 usr/share/metainfo/audio.varno.Brineflux.metainfo.xml"
@@ -315,9 +317,15 @@ check_lintian() {
     if grep -qE '^[A-Z]: [^ ]+: (unused-override|mismatched-override) ' <<<"$report"; then
         fail "the package ships overrides that lintian did not use"
     fi
-    # The only overrides are the package's own, as shipped.
-    cmp -s <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/brineflux) "$source_dir/packaging/lintian-overrides" \
-        || fail "the package's lintian overrides are not packaging/lintian-overrides"
+    # The only overrides are the package's own, as shipped: packaging/lintian-overrides, if there
+    # is one (there is none while lintian finds nothing to override).
+    local shipped="" own=""
+    shipped=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/brineflux 2>/dev/null) || true
+    [ ! -f "$source_dir/packaging/lintian-overrides" ] || own=$(cat "$source_dir/packaging/lintian-overrides")
+    [ "$shipped" = "$own" ] || fail "the package's lintian overrides are not packaging/lintian-overrides"
+    if [ -z "$own" ] && grep -q '^O: ' <<<"$report"; then
+        fail "lintian overrode tags although the package ships no overrides"
+    fi
     echo "lintian: no errors or warnings; $(grep -c '^O: ' <<<"$report" || true) overridden"
 }
 
@@ -347,11 +355,11 @@ check_symbols() {
         [ ${#build_id} -ge 16 ] || fail "$binary has no build ID"
         debug_file="$unpacked/ddeb/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
         [ -f "$debug_file" ] || fail "brineflux-dbgsym has no debug file for $binary (build ID $build_id)"
-        [ "$(readelf -n "$debug_file" | sed -n 's/^ *Build ID: *//p')" = "$build_id" ] || fail "the debug file for $binary has another build ID"
+        [ "$(readelf -n "$debug_file" 2>/dev/null | sed -n 's/^ *Build ID: *//p')" = "$build_id" ] || fail "the debug file for $binary has another build ID"
         readelf -p .gnu_debuglink "$shipped" 2>/dev/null | grep -qF "${build_id:2}.debug" || fail "$binary does not link its debug file"
 
         # The debug file holds the debug information and the symbol table that the binary lost.
-        debug_sections=$(readelf -SW "$debug_file")
+        debug_sections=$(readelf -SW "$debug_file" 2>/dev/null)
         grep -E ' \.debug_info ' <<<"$debug_sections" | grep -q PROGBITS || fail "the debug file for $binary has no .debug_info"
         grep -qE ' \.symtab ' <<<"$debug_sections" || fail "the debug file for $binary has no symbol table"
         debug_files+=("$binary=$debug_file")
