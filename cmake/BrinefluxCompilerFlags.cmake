@@ -18,6 +18,18 @@ if(BRINEFLUX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/ccache-launcher.sh")
 endif()
 
+# Debug information for what ships (the plug-in's three formats, the hosting kit and
+# brineflux-render), so that the package target can split it off into brineflux-dbgsym and ship the
+# binaries stripped (cmake/BrinefluxInstall.cmake). Release plus -g rather than RelWithDebInfo:
+# RelWithDebInfo would compile at -O2, while -g alone changes no generated instruction, so the
+# shipped audio code stays at JUCE's -O3 (the hosting kit at its -O1) and renders the same samples;
+# tests/install/check-install.sh reads the optimisation back from the debug information. The test
+# programs and benchmarks compile their own code without it. Sanitised builds keep their -g0.
+add_library(brineflux_shipped_debug_info INTERFACE)
+if(BRINEFLUX_SANITIZER STREQUAL "")
+    target_compile_options(brineflux_shipped_debug_info INTERFACE -g)
+endif()
+
 # Sanitised builds (scripts/sanitizers.sh), one INTERFACE library of flags that every target
 # compiling our code or JUCE's links last, so that its -O1 follows JUCE's -O3:
 #

@@ -22,6 +22,17 @@ foreach(module Brineflux_VST3 Brineflux_LV2)
     target_link_options(${module} PRIVATE -Wl,--as-needed)
 endforeach()
 
+# The Standalone application's own entry point (source/StandaloneMain.cpp) answers --help and
+# --version on the terminal, for its manual page, and otherwise starts JUCE's Standalone
+# application unchanged.
+target_sources(Brineflux_Standalone PRIVATE source/StandaloneMain.cpp)
+target_compile_definitions(Brineflux_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+
+# What ships carries debug information, which the package target splits off (BrinefluxCompilerFlags).
+foreach(shipped Brineflux Brineflux_VST3 Brineflux_LV2 Brineflux_Standalone)
+    target_link_libraries(${shipped} PRIVATE brineflux_shipped_debug_info)
+endforeach()
+
 # After JUCE's helper has written dsp.ttl: no empty author links (see the script).
 add_custom_command(TARGET Brineflux_LV2 POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:Brineflux_LV2>/dsp.ttl"

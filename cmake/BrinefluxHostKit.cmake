@@ -21,5 +21,5 @@ target_compile_definitions(brineflux_hostkit PUBLIC
     JUCE_PLUGINHOST_LV2=1
     JUCE_STANDALONE_APPLICATION=1)
 target_link_libraries(brineflux_hostkit PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-target_link_libraries(brineflux_hostkit PRIVATE brineflux_host_optimisation)
+target_link_libraries(brineflux_hostkit PRIVATE brineflux_host_optimisation brineflux_shipped_debug_info)
 brineflux_apply_sanitizer(brineflux_hostkit)

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config dpkg-dev xz-utils debian-archive-keyring
+    build-essential cmake ninja-build ccache pkg-config dpkg-dev xz-utils debian-archive-keyring file help2man
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
     libgtest-dev libbenchmark-dev
@@ -18,9 +18,10 @@ packages=(
     lilv-utils lv2-dev
 )
 
-# Ardour 7 hosts the installed plug-in headless (ardour7-lua, Dummy backend) in the DAW tests;
-# MPFR gives the proofs of the signal path's maths their exact reference values.
-test_packages=(ardour libmpfr-dev)
+# Ardour 7 hosts the installed plug-in headless (ardour7-lua, Dummy backend) in the DAW tests; the
+# install tests judge the package and its documents with Debian's own tools; MPFR gives the proofs
+# of the signal path's maths their exact reference values.
+test_packages=(ardour lintian desktop-file-utils appstream man-db python3-debian libmpfr-dev)
 
 case "${1:-}" in
     "") ;;
