@@ -25,9 +25,12 @@ endif()
 # shipped audio code stays at JUCE's -O3 (the hosting kit at its -O1) and renders the same samples;
 # tests/install/check-install.sh reads the optimisation back from the debug information. The test
 # programs and benchmarks compile their own code without it. Sanitised builds keep their -g0.
+# -g1 (functions and line tables: backtraces with files and lines) rather than full -g: full debug
+# information for JUCE's modules at -O3 adds minutes to a cold build, for variables and types that
+# a crash report from a plug-in seldom needs.
 add_library(brineflux_shipped_debug_info INTERFACE)
 if(BRINEFLUX_SANITIZER STREQUAL "")
-    target_compile_options(brineflux_shipped_debug_info INTERFACE -g)
+    target_compile_options(brineflux_shipped_debug_info INTERFACE -g1)
 endif()
 
 # Sanitised builds (scripts/sanitizers.sh), one INTERFACE library of flags that every target
