@@ -15,7 +15,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
-    lilv-utils lv2-dev
+    lilv-utils lv2-dev liblilv-dev
 )
 
 # Ardour 7 hosts the installed plug-in headless (ardour7-lua, Dummy backend) in the DAW tests.
