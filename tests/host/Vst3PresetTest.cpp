@@ -8,7 +8,7 @@
 #include "Presets.h"
 #include "Vst3TestHost.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
 #include <cstring>
