@@ -9,7 +9,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config dpkg-dev xz-utils debian-archive-keyring
+    build-essential cmake ninja-build ccache pkg-config dpkg-dev patch xz-utils debian-archive-keyring
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
     libgtest-dev libbenchmark-dev
