@@ -26,6 +26,7 @@ done
 
 rm -rf "$stage/root"
 mkdir -p "$stage"
+stage=$(cd "$stage" && pwd) # LV2_PATH takes absolute folders only
 DESTDIR="$stage/root" cmake --install "$build" --prefix /usr >"$stage/install.log" || {
     cat "$stage/install.log" >&2
     fail "cmake --install failed"
