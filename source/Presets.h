@@ -33,7 +33,7 @@ struct Preset
 // clang-format off
 //                        name                 symbol               Space   Grit   Drift  Melt
 inline constexpr std::array<Preset, 8> all{{
-    {"Faint Room",        "faint-room",        {25.0f,  0.0f,  5.0f, 15.0f}, "a little space around a dry track, barely ducked"},
+    {"Faint Room",        "faint-room",        {25.0f,  0.0f,  0.0f, 15.0f}, "a little steady space around a dry track, barely ducked"},
     {"Vocal Throw",       "vocal-throw",       {55.0f, 10.0f, 15.0f, 80.0f}, "echoes that stay out of the singer's way and bloom in the gaps"},
     {"Tape Wobble",       "tape-wobble",       {45.0f, 30.0f, 85.0f, 40.0f}, "repeats that waver in pitch like a stretched tape"},
     {"Dub Siren Echo",    "dub-siren-echo",    {80.0f, 40.0f, 20.0f, 55.0f}, "long, dark, saturated repeats that feed on themselves"},

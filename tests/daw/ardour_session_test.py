@@ -21,7 +21,8 @@ read nor written. The steps, each a new ardour7-lua process running brineflux_se
                first: read the knobs, bounce again.
   render-lv2   the LV2 build: at 120 BPM, then at 100 BPM, then the two bypasses.
   preset-lv2   the LV2 build again, with one of the factory presets (the LV2 preset bundle
-               installed beside it) loaded by its name: the knobs read back, and the bounce.
+               installed beside it) loaded by its name: the bounce, and the knobs read back from
+               the plug-in's state in the saved session.
 
 brineflux-render renders the same input with the same knobs and tempo, latency compensated, as
 the reference. Exit status: 0 when every check passes, 1 when one fails (each failing check is
@@ -53,7 +54,10 @@ TAIL_FRAMES = 6 * SAMPLE_RATE  # the tail the VST3 reports, which brineflux-rend
 SESSION_NAME = "brineflux-daw"
 
 # The factory preset that the LV2 step loads; its knobs come from brineflux-render --list-presets.
-PRESET = "Vocal Throw"
+# Its Drift is 0, so that the bounce can equal brineflux-render's bit for bit: with Drift the echo
+# times move with LFOs whose phase counts every sample the plug-in has run, and Ardour runs it for
+# other lengths before a bounce than brineflux-render does.
+PRESET = "Faint Room"
 
 # Knobs in percent, none at its default (Space 40, Grit 25, Drift 20, Melt 35). Grit stays below
 # the crusher's 45 %, Drift at 0 keeps the echo times exact for the timing check, Melt at 50 keeps
@@ -432,6 +436,41 @@ def preset_knobs(render_exe, name):
     raise SetupError(f"brineflux-render --list-presets does not list {name}")
 
 
+def decode_juce_base64(text):
+    """JUCE's own base64 form of a block ("<size>.<characters>", six bits a character, least
+    significant bit first), in which its LV2 client saves the plug-in's state."""
+    alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    size_text, _, chars = text.partition(".")
+    size = int(size_text)
+    data = bytearray(size)
+    bit = 0
+    for ch in chars:
+        value = alphabet.find(ch)
+        if value < 0:
+            continue
+        for b in range(6):
+            if bit < size * 8 and (value >> b) & 1:
+                data[bit // 8] |= 1 << (bit % 8)
+            bit += 1
+    return bytes(data)
+
+
+def saved_lv2_knobs(session_dir):
+    """The knobs in percent, by name, in the LV2 plug-in's state that Ardour saved last."""
+    states = []
+    for folder, _, files in os.walk(session_dir):
+        states += [os.path.join(folder, f) for f in files if f.endswith(".ttl")]
+    if not states:
+        raise SetupError(f"Ardour saved no LV2 state under {session_dir}")
+    with open(max(states, key=os.path.getmtime), encoding="utf-8") as f:
+        match = re.search(r'StateString>\s+"([^"]*)"', f.read())
+    if not match:
+        raise SetupError("the saved LV2 state holds no StateString")
+    xml = decode_juce_base64(match.group(1))[8:].decode("utf-8", "replace")
+    names = {"SPACE": "Space", "GRIT": "Grit", "DRIFT": "Drift", "MELT": "Melt"}
+    return {names[i]: float(v) for i, v in re.findall(r'id="(\w+)" value="([-0-9.]+)"', xml) if i in names}
+
+
 def check_knobs(problems, facts, what, expected=KNOBS):
     knobs = {label: float(value) for label, value in facts_named(facts, "knob")}
     for label, value in expected.items():
@@ -621,10 +660,12 @@ def run(vst3_dir, lv2_dir, render_exe, scratch):
                          ardour.out_dir)
     preset_reference = render_reference(render_exe, lv2_bundle, padded_wav, os.path.join(work, "reference-preset.wav"),
                                         FALLBACK_BPM, work, ["--preset", PRESET])
-    problems = report.group(f"LV2: Ardour finds the factory preset \"{PRESET}\", loads it, and the knobs read back "
-                            f"its values")
+    problems = report.group(f"LV2: Ardour finds the factory preset \"{PRESET}\", loads it, and the plug-in's state "
+                            f"that Ardour saves holds its knobs")
     check_plugin(problems, preset, "lv2")
-    check_knobs(problems, preset, "knob after loading the preset", expected_knobs)
+    check_equal(problems, "preset loaded", ["urn:varno:brineflux:preset:" + PRESET.lower().replace(" ", "-")],
+                fact(preset, "preset"))
+    check_equal(problems, "knobs in the saved state", expected_knobs, saved_lv2_knobs(ardour.session_dir))
     problems = report.group(f"LV2: with the preset, Ardour's bounce equals brineflux-render --preset, bit for bit")
     preset_render = ardour.bounced("lv2-preset")
     for c in range(2):

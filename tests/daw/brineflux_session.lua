@@ -22,8 +22,8 @@
 --       knobs, bounces; changes the tempo to <bpm> and bounces twice; then the two bypasses.
 --   preset-lv2 <session-dir> <name> <frames> <bpm> <label> <out-dir>
 --       With the engine stopped: inserts the LV2 at <bpm>, loads its factory preset <label> from
---       the presets' bundle as a user picks it from the insert's preset menu, bounces, and reports
---       the knobs.
+--       the presets' bundle as a user picks it from the insert's preset menu, bounces, and saves
+--       the session (with the plug-in's own state, which the driver reads the knobs from).
 --
 -- A bounce runs Track:bounce_range over [0, frames) with the plug-in as the included endpoint:
 -- Ardour's offline, latency-compensated render of the track's playlist through its processors
@@ -294,9 +294,10 @@ local function step_render_lv2 (dir, name, frames, first_bpm, bpm, knobs, out_di
 	bypass_bounces (track, proc, controls, frames, out_dir, "lv2")
 end
 
--- A factory preset (the LV2 preset bundle installed beside the plug-in) loaded by its name. JUCE's
--- LV2 client reports the knobs that the preset changed to the host while it runs, so they are read
--- after the bounce.
+-- A factory preset (the LV2 preset bundle installed beside the plug-in) loaded by its name. The
+-- preset reaches the plug-in as its own state, so Ardour's controls of the plug-in's properties do
+-- not show its knobs (only values that Ardour sent itself, or that the plug-in's UI reports); the
+-- knobs are read from the plug-in's state as Ardour saves it with the session.
 local function step_preset_lv2 (dir, name, frames, bpm, label, out_dir)
 	open_session (dir, name)
 	local track = the_track ()
@@ -314,7 +315,8 @@ local function step_preset_lv2 (dir, name, frames, bpm, label, out_dir)
 	report ("preset", preset.uri)
 	if not plugin:load_preset (preset) then fail ("Ardour could not load the preset \"" .. label .. "\"") end
 	bounce (track, proc, true, frames, out_dir, "lv2-preset")
-	report_knobs (proc, "knob")
+	Session:save_state ("", false, false, false, false, false)
+	report ("saved")
 end
 
 local mode = arg[1]
