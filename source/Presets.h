@@ -72,7 +72,8 @@ constexpr bool isWellFormed()
         for (const auto value : all[i].values)
         {
             const auto tenths = value * 10.0f;
-            if (value < 0.0f || value > 100.0f || tenths != (float) (long) tenths)
+            const auto offGrid = tenths - (float) (long) (tenths + 0.5f);
+            if (value < 0.0f || value > 100.0f || offGrid > 1.0e-3f || offGrid < -1.0e-3f)
                 return false;
         }
 

@@ -58,7 +58,7 @@ int main (int argc, char* argv[])
              }
              catch (const brineflux::render::RenderError& error)
              {
-                 juce::ConsoleApplication::fail ("brineflux-render: " + juce::String (error.what()), error.exitCode);
+                 juce::ConsoleApplication::fail ("brineflux-render: " + juce::String::fromUTF8 (error.what()), error.exitCode);
              }
          }});
 
