@@ -459,7 +459,7 @@ def saved_lv2_knobs(session_dir):
     """The knobs in percent, by name, in the LV2 plug-in's state that Ardour saved last."""
     states = []
     for folder, _, files in os.walk(session_dir):
-        states += [os.path.join(folder, f) for f in files if f.endswith(".ttl")]
+        states += [os.path.join(folder, f) for f in files if f == "state.ttl"]
     if not states:
         raise SetupError(f"Ardour saved no LV2 state under {session_dir}")
     with open(max(states, key=os.path.getmtime), encoding="utf-8") as f:
