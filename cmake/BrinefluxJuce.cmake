@@ -1,11 +1,16 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 Varno
 # JUCE 8.0.6 with its bundled VST3 SDK 3.7.12, from Debian's juce source package (trixie,
-# 8.0.6+ds-2), fetched and unpacked by scripts/fetch-juce.sh into a cache outside the clone.
+# 8.0.6+ds-2), fetched and unpacked by scripts/fetch-juce.sh into a cache outside the clone, with
+# our patches (scripts/juce-patches/) applied after Debian's.
 # Point BRINEFLUX_JUCE_DIR at another JUCE 8 tree to use that one instead.
 set(BRINEFLUX_JUCE_DIR "" CACHE PATH "A JUCE 8 source tree; empty fetches Debian's juce 8.0.6+ds-2")
 
-if(NOT BRINEFLUX_JUCE_DIR)
+# A tree that the script fetched (it carries the script's .brineflux-ok mark) is asked for again at
+# every configure, so that a build folder made before the patches in scripts/juce-patches/ changed
+# moves to the tree with the current ones; the script answers at once when that tree exists. A tree
+# of your own is used as it is (our patches are not applied to it).
+if(NOT BRINEFLUX_JUCE_DIR OR EXISTS "${BRINEFLUX_JUCE_DIR}/.brineflux-ok")
     message(STATUS "Fetching JUCE with scripts/fetch-juce.sh")
     execute_process(
         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/fetch-juce.sh"
@@ -18,6 +23,9 @@ if(NOT BRINEFLUX_JUCE_DIR)
     endif()
     string(REGEX REPLACE ".*\n" "" fetched "${fetched}")
     set(BRINEFLUX_JUCE_DIR "${fetched}" CACHE PATH "A JUCE 8 source tree; empty fetches Debian's juce 8.0.6+ds-2" FORCE)
+    # A changed patch configures the build again, which moves it to the tree with that patch.
+    file(GLOB juce_patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/scripts/juce-patches/*.patch")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${juce_patches})
 endif()
 
 if(NOT EXISTS "${BRINEFLUX_JUCE_DIR}/modules/juce_core/juce_core.h")

@@ -9,7 +9,17 @@
 # the Debian archive that apt already uses and adds a deb-src entry for trixie in a private apt
 # configuration (its own sources and lists), leaving the system's apt setup untouched.
 #
-# Prints the path of the unpacked tree on its last line of standard output.
+# Our own patches to JUCE (scripts/juce-patches/*.patch, in name order) are then applied to a copy
+# of Debian's tree, after Debian's patches: that copy, not Debian's tree, is what the build uses.
+# Its folder name carries a digest of the patches, so a clone whose patches changed gets a fresh
+# copy and never builds against a tree patched differently; the unpatched tree stays in the cache
+# beside it, so a change of patches does not download JUCE again. Each tree is marked complete
+# (.brineflux-ok) only when everything in it is done, so an interrupted run starts that tree over.
+# Nothing in a tree is changed after that, by hand or by this script. Each patch says in its header
+# what it mends and why (today one: lv2-option-sizes.patch, so that JUCE's LV2 client instantiates
+# in hosts such as Audacity 3.2 that pass the block length as an Int of 8 bytes).
+#
+# Prints the path of the patched tree on its last line of standard output.
 set -euo pipefail
 
 JUCE_PACKAGE=juce
@@ -19,7 +29,24 @@ JUCE_SUITE=trixie
 VST3_SDK_VERSION="VST 3.7.12"
 
 cache_root="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}"
-tree="$cache_root/juce-$JUCE_DEBIAN_VERSION"
+debian_tree="$cache_root/juce-$JUCE_DEBIAN_VERSION"
+
+patch_dir="$(cd "$(dirname "$0")" && pwd)/juce-patches"
+patches=()
+for p in "$patch_dir"/*.patch; do
+    [ -f "$p" ] && patches+=("$p")
+done
+if [ ${#patches[@]} -gt 0 ]; then
+    patch_digest=$(cat "${patches[@]}" | sha256sum | cut -c1-12)
+else
+    patch_digest=none
+fi
+tree="$debian_tree-patched-$patch_digest"
+
+# One run at a time per cache: builds in several folders may configure at once.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.fetch-juce.lock"
+flock 9
 
 fail() {
     echo "fetch-juce: $1" >&2
@@ -38,7 +65,28 @@ check_tree() {
     return 0
 }
 
+# Copies Debian's tree and applies our patches to the copy.
+make_patched_tree() {
+    command -v patch >/dev/null || fail "patch not found" "apt-get install patch"
+    rm -rf "$tree" "$tree.tmp"
+    cp -a "$debian_tree" "$tree.tmp"
+    rm -f "$tree.tmp/.brineflux-ok"
+    for p in "${patches[@]}"; do
+        echo "fetch-juce: applying $(basename "$p")" >&2
+        patch -d "$tree.tmp" -p1 --forward --batch --quiet < "$p" >&2 \
+            || fail "$(basename "$p") does not apply to JUCE $JUCE_DEBIAN_VERSION" "fix the patch in $patch_dir"
+    done
+    mv "$tree.tmp" "$tree"
+    printf '%s\n' "${patches[@]##*/}" > "$tree/.brineflux-ok"
+}
+
 if [ -f "$tree/.brineflux-ok" ] && check_tree "$tree"; then
+    echo "$tree"
+    exit 0
+fi
+
+if [ -f "$debian_tree/.brineflux-ok" ] && check_tree "$debian_tree"; then
+    make_patched_tree
     echo "$tree"
     exit 0
 fi
@@ -97,11 +145,13 @@ echo "fetch-juce: downloading $JUCE_PACKAGE $JUCE_DEBIAN_VERSION" >&2
 dsc=$(ls "$download"/*.dsc 2>/dev/null | head -n 1)
 [ -n "$dsc" ] || fail "no .dsc arrived" "rerun; if it persists, look at $download"
 
-rm -rf "$tree" "$tree.tmp"
+rm -rf "$debian_tree" "$debian_tree.tmp"
 echo "fetch-juce: unpacking with dpkg-source -x (applies Debian's patches)" >&2
-dpkg-source --no-check -x "$dsc" "$tree.tmp" >&2 || fail "dpkg-source -x failed" "apt-get install dpkg-dev xz-utils, then rerun"
-check_tree "$tree.tmp" || fail "the unpacked tree is not JUCE $JUCE_UPSTREAM_VERSION with its $VST3_SDK_VERSION SDK" "look at $tree.tmp"
-mv "$tree.tmp" "$tree"
-touch "$tree/.brineflux-ok"
+dpkg-source --no-check -x "$dsc" "$debian_tree.tmp" >&2 || fail "dpkg-source -x failed" "apt-get install dpkg-dev xz-utils, then rerun"
+check_tree "$debian_tree.tmp" || fail "the unpacked tree is not JUCE $JUCE_UPSTREAM_VERSION with its $VST3_SDK_VERSION SDK" "look at $debian_tree.tmp"
+mv "$debian_tree.tmp" "$debian_tree"
+touch "$debian_tree/.brineflux-ok"
 rm -rf "$download"
+
+make_patched_tree
 echo "$tree"

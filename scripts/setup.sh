@@ -9,13 +9,13 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config dpkg-dev xz-utils debian-archive-keyring file help2man
+    build-essential cmake ninja-build ccache pkg-config dpkg-dev patch xz-utils debian-archive-keyring file help2man
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
-    lilv-utils lv2-dev
+    lilv-utils lv2-dev liblilv-dev
 )
 
 # Ardour 7 hosts the installed plug-in headless (ardour7-lua, Dummy backend) in the DAW tests; the

@@ -20,6 +20,9 @@ read nor written. The steps, each a new ardour7-lua process running brineflux_se
   reopen-vst3  the saved session, from which Ardour's own copies of the knob values were removed
                first: read the knobs, bounce again.
   render-lv2   the LV2 build: at 120 BPM, then at 100 BPM, then the two bypasses.
+  preset-lv2   the LV2 build again, with one of the factory presets (the LV2 preset bundle
+               installed beside it) loaded by its name: the bounce, and the knobs read back from
+               the plug-in's state in the saved session.
 
 brineflux-render renders the same input with the same knobs and tempo, latency compensated, as
 the reference. Exit status: 0 when every check passes, 1 when one fails (each failing check is
@@ -49,6 +52,12 @@ FALLBACK_BPM = 120  # the plug-in's tempo when the host gives none
 LATENCY = 144  # the plug-in's 3 ms lookahead at 48 kHz
 TAIL_FRAMES = 6 * SAMPLE_RATE  # the tail the VST3 reports, which brineflux-render appends
 SESSION_NAME = "brineflux-daw"
+
+# The factory preset that the LV2 step loads; its knobs come from brineflux-render --list-presets.
+# Its Drift is 0, so that the bounce can equal brineflux-render's bit for bit: with Drift the echo
+# times move with LFOs whose phase counts every sample the plug-in has run, and Ardour runs it for
+# other lengths before a bounce than brineflux-render does.
+PRESET = "Faint Room"
 
 # Knobs in percent, none at its default (Space 40, Grit 25, Drift 20, Melt 35). Grit stays below
 # the crusher's 45 %, Drift at 0 keeps the echo times exact for the timing check, Melt at 50 keeps
@@ -344,12 +353,14 @@ def strip_ardour_knob_copies(session_file):
         f.write(text.replace(processor, stripped))
 
 
-def render_reference(render_exe, plugin_bundle, input_wav, output_wav, bpm, work):
-    """brineflux-render's output for the input, the knobs and the tempo, latency compensated."""
+def render_reference(render_exe, plugin_bundle, input_wav, output_wav, bpm, work, settings=None):
+    """brineflux-render's output for the input, the knobs (or other settings, such as a preset)
+    and the tempo, latency compensated."""
     command = [render_exe, input_wav, "-o", output_wav, "--plugin", plugin_bundle, "--bpm", str(bpm),
                "--compensate-latency", "--float", "--quiet"]
-    for name, value in KNOBS.items():
-        command += [f"--{name.lower()}", f"{value:g}"]
+    if settings is None:
+        settings = [arg for name, value in KNOBS.items() for arg in (f"--{name.lower()}", f"{value:g}")]
+    command += settings
     result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, timeout=STEP_TIMEOUT)
     log = os.path.splitext(output_wav)[0] + ".log"
@@ -415,9 +426,54 @@ def check_plugin(problems, facts, format_name):
     check_equal(problems, "plug-in name and maker", [format_name, "BRINEFLUX", "|", "Varno"], fact(facts, "plugin"))
 
 
-def check_knobs(problems, facts, what):
+def preset_knobs(render_exe, name):
+    """The knobs of a factory preset, in percent, as brineflux-render --list-presets shows them."""
+    result = subprocess.run([render_exe, "--list-presets"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=STEP_TIMEOUT)
+    for line in result.stdout.decode("utf-8", "replace").splitlines():
+        if line.startswith(name + " "):
+            return {label: float(value) for label, value in re.findall(r"(Space|Grit|Drift|Melt) +([0-9.]+)", line)}
+    raise SetupError(f"brineflux-render --list-presets does not list {name}")
+
+
+def decode_juce_base64(text):
+    """JUCE's own base64 form of a block ("<size>.<characters>", six bits a character, least
+    significant bit first), in which its LV2 client saves the plug-in's state."""
+    alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    size_text, _, chars = text.partition(".")
+    size = int(size_text)
+    data = bytearray(size)
+    bit = 0
+    for ch in chars:
+        value = alphabet.find(ch)
+        if value < 0:
+            continue
+        for b in range(6):
+            if bit < size * 8 and (value >> b) & 1:
+                data[bit // 8] |= 1 << (bit % 8)
+            bit += 1
+    return bytes(data)
+
+
+def saved_lv2_knobs(session_dir):
+    """The knobs in percent, by name, in the LV2 plug-in's state that Ardour saved last."""
+    states = []
+    for folder, _, files in os.walk(session_dir):
+        states += [os.path.join(folder, f) for f in files if f == "state.ttl"]
+    if not states:
+        raise SetupError(f"Ardour saved no LV2 state under {session_dir}")
+    with open(max(states, key=os.path.getmtime), encoding="utf-8") as f:
+        match = re.search(r'StateString>\s+"([^"]*)"', f.read())
+    if not match:
+        raise SetupError("the saved LV2 state holds no StateString")
+    xml = decode_juce_base64(match.group(1))[8:].decode("utf-8", "replace")
+    names = {"SPACE": "Space", "GRIT": "Grit", "DRIFT": "Drift", "MELT": "Melt"}
+    return {names[i]: float(v) for i, v in re.findall(r'id="(\w+)" value="([-0-9.]+)"', xml) if i in names}
+
+
+def check_knobs(problems, facts, what, expected=KNOBS):
     knobs = {label: float(value) for label, value in facts_named(facts, "knob")}
-    for label, value in KNOBS.items():
+    for label, value in expected.items():
         if label not in knobs or abs(knobs[label] - value) > 1e-3:
             problems.append(f"{what}: {label} reads {knobs.get(label)} %, expected {value} %")
 
@@ -597,6 +653,23 @@ def run(vst3_dir, lv2_dir, render_exe, scratch):
     check_latency(problems, lv2, "latency-deactivated", 0)
     check_aligned_with_input(problems, "deactivated", take, ardour.bounced("lv2-deactivated"))
     check_bypass_control(problems, lv2, ["Enabled", "0.0"], take, ardour.bounced("lv2-bypass-control"))
+
+    # A factory preset ------------------------------------------------------------------------
+    expected_knobs = preset_knobs(render_exe, PRESET)
+    preset = ardour.step("preset-lv2", ardour.session_dir, SESSION_NAME, BOUNCE_FRAMES, FALLBACK_BPM, PRESET,
+                         ardour.out_dir)
+    preset_reference = render_reference(render_exe, lv2_bundle, padded_wav, os.path.join(work, "reference-preset.wav"),
+                                        FALLBACK_BPM, work, ["--preset", PRESET])
+    problems = report.group(f"LV2: Ardour finds the factory preset \"{PRESET}\", loads it, and the plug-in's state "
+                            f"that Ardour saves holds its knobs")
+    check_plugin(problems, preset, "lv2")
+    check_equal(problems, "preset loaded", ["urn:varno:brineflux:preset:" + PRESET.lower().replace(" ", "-")],
+                fact(preset, "preset"))
+    check_equal(problems, "knobs in the saved state", expected_knobs, saved_lv2_knobs(ardour.session_dir))
+    problems = report.group(f"LV2: with the preset, Ardour's bounce equals brineflux-render --preset, bit for bit")
+    preset_render = ardour.bounced("lv2-preset")
+    for c in range(2):
+        check_identical(problems, f"channel {c}", preset_reference[c], preset_render[c])
 
     report.print()
     steps = ", ".join(f"{name} {seconds:.1f} s" for name, seconds in ardour.seconds.items())

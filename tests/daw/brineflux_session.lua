@@ -20,6 +20,10 @@
 --   render-lv2 <session-dir> <name> <frames> <first-bpm> <bpm> <space> <grit> <drift> <melt> <out-dir>
 --       With the engine stopped (see step_render_lv2): inserts the LV2 at <first-bpm>, sets its
 --       knobs, bounces; changes the tempo to <bpm> and bounces twice; then the two bypasses.
+--   preset-lv2 <session-dir> <name> <frames> <bpm> <label> <out-dir>
+--       With the engine stopped: inserts the LV2 at <bpm>, loads its factory preset <label> from
+--       the presets' bundle as a user picks it from the insert's preset menu, bounces, and saves
+--       the session (with the plug-in's own state, which the driver reads the knobs from).
 --
 -- A bounce runs Track:bounce_range over [0, frames) with the plug-in as the included endpoint:
 -- Ardour's offline, latency-compensated render of the track's playlist through its processors
@@ -290,6 +294,31 @@ local function step_render_lv2 (dir, name, frames, first_bpm, bpm, knobs, out_di
 	bypass_bounces (track, proc, controls, frames, out_dir, "lv2")
 end
 
+-- A factory preset (the LV2 preset bundle installed beside the plug-in) loaded by its name. The
+-- preset reaches the plug-in as its own state, so Ardour's controls of the plug-in's properties do
+-- not show its knobs (only values that Ardour sent itself, or that the plug-in's UI reports); the
+-- knobs are read from the plug-in's state as Ardour saves it with the session.
+local function step_preset_lv2 (dir, name, frames, bpm, label, out_dir)
+	open_session (dir, name)
+	local track = the_track ()
+	remove_plugins (track)
+	AudioEngine:stop (false)
+	set_tempo (bpm)
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, FORMATS.lv2.id, FORMATS.lv2.type, "")
+	if proc:isnil () then fail ("Ardour does not list the lv2 plug-in " .. FORMATS.lv2.id) end
+	if track:add_processor_by_index (proc, 0, nil, true) ~= 0 then fail ("cannot insert the plug-in") end
+	local plugin = proc:to_insert ():plugin (0)
+	report ("plugin", "lv2", plugin:name (), "|", plugin:maker ())
+
+	local preset = plugin:preset_by_label (label)
+	if not (preset and preset.valid) then fail ("Ardour lists no preset \"" .. label .. "\" for the plug-in") end
+	report ("preset", preset.uri)
+	if not plugin:load_preset (preset) then fail ("Ardour could not load the preset \"" .. label .. "\"") end
+	bounce (track, proc, true, frames, out_dir, "lv2-preset")
+	Session:save_state ("", false, false, false, false, false)
+	report ("saved")
+end
+
 local mode = arg[1]
 local function knobs_at (i)
 	return { tonumber (arg[i]), tonumber (arg[i + 1]), tonumber (arg[i + 2]), tonumber (arg[i + 3]) }
@@ -302,6 +331,8 @@ elseif mode == "reopen-vst3" then
 	step_reopen_vst3 (arg[2], arg[3], tonumber (arg[4]), arg[5])
 elseif mode == "render-lv2" then
 	step_render_lv2 (arg[2], arg[3], tonumber (arg[4]), tonumber (arg[5]), tonumber (arg[6]), knobs_at (7), arg[11])
+elseif mode == "preset-lv2" then
+	step_preset_lv2 (arg[2], arg[3], tonumber (arg[4]), tonumber (arg[5]), arg[6], arg[7])
 else
 	fail ("unknown step " .. tostring (mode))
 end

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 // brineflux-render: renders audio files through the Brineflux plug-in without a DAW, loading the
 // plug-in bundle through JUCE's VST3 (or LV2) hosting exactly as a host does.
+#include "CommandLine.h"
 #include "PluginHost.h"
 #include "RenderTool.h"
 
@@ -41,6 +42,8 @@ int main (int argc, char* argv[])
     app.addCommand ({"--help|-h", "--help", "Shows how to use brineflux-render", {}, [] (const juce::ArgumentList&) {
                          std::cout << brineflux::render::usageText();
                      }});
+    app.addCommand ({"--list-presets", "--list-presets", "Lists the factory presets that --preset takes", {},
+                     [] (const juce::ArgumentList&) { std::cout << brineflux::render::presetListText(); }});
     app.addDefaultCommand (
         {"",
          "[options] [INPUT]",
@@ -55,9 +58,9 @@ int main (int argc, char* argv[])
              }
              catch (const brineflux::render::RenderError& error)
              {
-                 juce::ConsoleApplication::fail ("brineflux-render: " + juce::String (error.what()), error.exitCode);
+                 juce::ConsoleApplication::fail ("brineflux-render: " + juce::String::fromUTF8 (error.what()), error.exitCode);
              }
          }});
 
-    return app.findAndRunCommand (argc, argv);
+    return app.findAndRunCommand (brineflux::commandline::utf8Arguments (argc, argv));
 }

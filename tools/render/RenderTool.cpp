@@ -48,7 +48,8 @@ NumberOption percentRule (const char* option) { return {option, 0.0, 100.0, fals
 const NumberOption bpmRule{"--bpm", 20.0, 300.0, false};
 const NumberOption blockSizeRule{"--block-size", 1.0, 16384.0, true};
 
-juce::File resolve (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path.unquoted()); }
+// A path as the user gave it (the shell has already taken off any quotes), from the working folder.
+juce::File resolve (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
 
 juce::String plural (juce::int64 count, const char* noun) { return juce::String (count) + " " + noun + (count == 1 ? "" : "s"); }
 
@@ -302,6 +303,14 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 
+juce::String presetNames()
+{
+    juce::StringArray names;
+    for (const auto& preset : presets::all)
+        names.add (preset.name);
+    return names.joinIntoString (", ");
+}
+
 // The knob that an option such as --space sets: the parameter whose name it spells, or nullptr.
 const params::Parameter* knobOption (const juce::String& option)
 {
@@ -311,6 +320,19 @@ const params::Parameter* knobOption (const juce::String& option)
     return nullptr;
 }
 } // namespace
+
+juce::String presetListText()
+{
+    juce::String text;
+    for (const auto& preset : presets::all)
+    {
+        text << juce::String (preset.name).paddedRight (' ', 18) << juce::String (preset.symbol).paddedRight (' ', 18);
+        for (const auto& parameter : params::all)
+            text << " " << parameter.name << " " << juce::String (preset.valueOf (parameter), 1).paddedLeft (' ', 5);
+        text << "   " << preset.description << "\n";
+    }
+    return text;
+}
 
 juce::String usageText()
 {
@@ -325,6 +347,9 @@ Options:
                           input, or brineflux-demo.wav for the demo)
   --space, --grit, --drift, --melt PERCENT
                           set a knob, 0 to 100 (the rest keep their defaults or saved state)
+  --preset NAME           start from a factory preset (its name, in any case, or its
+                          symbol); knobs given one by one override it
+  --list-presets          list the factory presets
   --bpm BPM               tempo the play head reports, 20 to 300 (default 120)
   --no-playhead           give the plug-in no play head at all
   --block-size N          samples per processing block, 1 to 16384 (default 512)
@@ -394,6 +419,16 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
             options.output = resolve (takeValue());
         else if (name == "--plugin")
             options.plugin = resolve (takeValue());
+        else if (name == "--preset")
+        {
+            const auto wanted = takeValue();
+            if (options.preset != nullptr)
+                usageError ("only one --preset can be given");
+
+            options.preset = presets::find (wanted.toStdString());
+            if (options.preset == nullptr)
+                usageError ("no preset \"" + wanted + "\"; the presets are: " + presetNames());
+        }
         else if (const auto* knob = knobOption (name))
             options.parameters.push_back ({knob->name, parseNumber (takeValue(), percentRule (name.toRawUTF8()))});
         else if (name == "--bpm")
@@ -426,6 +461,19 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
 
     if (sawBpm && sawNoPlayHead)
         usageError ("--bpm and --no-playhead cannot be used together");
+
+    // A preset and a saved state would both set all four knobs.
+    if (options.preset != nullptr && options.stateIn != juce::File())
+        usageError ("--preset and --state-in cannot be used together");
+
+    // The preset's knobs first, so that knobs given one by one override them, wherever they stand.
+    if (options.preset != nullptr)
+    {
+        std::vector<ParameterSetting> presetKnobs;
+        for (const auto& parameter : params::all)
+            presetKnobs.push_back ({parameter.name, (double) options.preset->valueOf (parameter)});
+        options.parameters.insert (options.parameters.begin(), presetKnobs.begin(), presetKnobs.end());
+    }
 
     if (options.output == juce::File())
         options.output = options.input == juce::File()
@@ -534,6 +582,8 @@ void run (const Options& options, const PluginFactory& createPlugin, Console con
     out << "  output    " << (options.floatOutput ? "32-bit float" : "24-bit") << ", " << secondsText (outputSeconds) << " (input + "
         << secondsText ((double) info.tailFrames / info.sampleRate) << " tail)\n";
     out << "  plug-in   " << options.plugin.getFullPathName() << "\n";
+    if (options.preset != nullptr)
+        out << "  preset    " << options.preset->name << "\n";
     out << "  settings  " << settingsText.joinIntoString (", ") << "\n";
     out << "  peak      " << decibelsText (inputLevels.peak) << " in, " << decibelsText (outputLevels.peak) << " out\n";
     out << "  RMS       " << decibelsText (inputLevels.rms()) << " in, " << decibelsText (outputLevels.rms()) << " out\n";

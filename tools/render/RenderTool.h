@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "Presets.h"
 #include "RenderEngine.h"
 
 #include <functional>
@@ -24,7 +25,8 @@ struct Options
     juce::File input; // none: render the built-in demo
     juce::File output;
     juce::File plugin;
-    std::vector<ParameterSetting> parameters;
+    const presets::Preset* preset = nullptr; // --preset; its knobs lead parameters
+    std::vector<ParameterSetting> parameters; // set in this order: the preset's four, then knobs given one by one
     RenderSettings settings;
     bool floatOutput = false;
     juce::File stateIn, stateOut, plot;
@@ -40,6 +42,9 @@ constexpr int usageExitCode = 2;
 Options parseArguments (const juce::ArgumentList& arguments, const juce::File& defaultPlugin);
 
 juce::String usageText();
+
+// The factory presets, one a line: name, symbol and the four knobs.
+juce::String presetListText();
 
 // Creates the plug-in instance for a bundle, or throws RenderError.
 using PluginFactory = std::function<std::unique_ptr<juce::AudioProcessor> (const juce::File& bundle, double sampleRate, int blockSize)>;

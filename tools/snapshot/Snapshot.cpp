@@ -5,6 +5,7 @@
 //
 //     brineflux-snapshot OUTPUT.png
 
+#include "CommandLine.h"
 #include "PluginProcessor.h"
 
 #include <iostream>
@@ -57,12 +58,14 @@ int writeSnapshot (const juce::File& output)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2 || juce::String (argv[1]).startsWith ("-"))
+    // The file name as the user typed it, in any script (see CommandLine.h).
+    const auto arguments = brineflux::commandline::utf8Arguments (argc, argv);
+    if (arguments.size() != 1 || arguments[0].text.startsWith ("-"))
     {
         std::cerr << "usage: brineflux-snapshot OUTPUT.png\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    return writeSnapshot (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    return writeSnapshot (juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].text));
 }
