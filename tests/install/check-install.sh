@@ -48,6 +48,15 @@ fail() {
 # What an install holds, relative to the root: every file, sorted.
 expected_files="usr/bin/brineflux
 usr/bin/brineflux-render
+usr/lib/lv2/Brineflux-presets.lv2/bitcrushed-hall.ttl
+usr/lib/lv2/Brineflux-presets.lv2/broken-radio.ttl
+usr/lib/lv2/Brineflux-presets.lv2/dub-siren-echo.ttl
+usr/lib/lv2/Brineflux-presets.lv2/endless-wash.ttl
+usr/lib/lv2/Brineflux-presets.lv2/faint-room.ttl
+usr/lib/lv2/Brineflux-presets.lv2/manifest.ttl
+usr/lib/lv2/Brineflux-presets.lv2/pumping-pad.ttl
+usr/lib/lv2/Brineflux-presets.lv2/tape-wobble.ttl
+usr/lib/lv2/Brineflux-presets.lv2/vocal-throw.ttl
 usr/lib/lv2/Brineflux.lv2/dsp.ttl
 usr/lib/lv2/Brineflux.lv2/libBrineflux.so
 usr/lib/lv2/Brineflux.lv2/manifest.ttl
@@ -60,7 +69,15 @@ usr/share/doc/brineflux/copyright
 usr/share/icons/hicolor/scalable/apps/audio.varno.Brineflux.svg
 usr/share/man/man1/brineflux-render.1.gz
 usr/share/man/man1/brineflux.1.gz
-usr/share/metainfo/audio.varno.Brineflux.metainfo.xml"
+usr/share/metainfo/audio.varno.Brineflux.metainfo.xml
+usr/share/vst3/presets/Varno/Brineflux/Bitcrushed Hall.vstpreset
+usr/share/vst3/presets/Varno/Brineflux/Broken Radio.vstpreset
+usr/share/vst3/presets/Varno/Brineflux/Dub Siren Echo.vstpreset
+usr/share/vst3/presets/Varno/Brineflux/Endless Wash.vstpreset
+usr/share/vst3/presets/Varno/Brineflux/Faint Room.vstpreset
+usr/share/vst3/presets/Varno/Brineflux/Pumping Pad.vstpreset
+usr/share/vst3/presets/Varno/Brineflux/Tape Wobble.vstpreset
+usr/share/vst3/presets/Varno/Brineflux/Vocal Throw.vstpreset"
 
 # The ELF files among them: what ships stripped, with its debug information in the .ddeb.
 binaries="usr/bin/brineflux
