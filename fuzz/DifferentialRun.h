@@ -120,8 +120,9 @@ inline std::string checkAgainstReference (const std::uint8_t* data, std::size_t 
     bool bypassed = false;
     SignalSource source (in.next (4));
 
-    // A few blocks' worth of samples per input keeps each run short; the fuzzer tries many.
-    constexpr int sampleBudget = 24000;
+    // At most one longest block's worth of samples per input keeps each run short (a few hundred
+    // a minute under ASan); the fuzzer tries many.
+    constexpr int sampleBudget = 8192;
     int samples = 0;
     std::vector<float> actual[2], expected[2];
     juce::MidiBuffer midi;

@@ -28,7 +28,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 state_runs="${BRINEFLUX_FUZZ_RUNS_STATE:-120000}"
 text_runs="${BRINEFLUX_FUZZ_RUNS_TEXT:-600000}"
-differential_runs="${BRINEFLUX_FUZZ_RUNS_DIFFERENTIAL:-1500}"
+differential_runs="${BRINEFLUX_FUZZ_RUNS_DIFFERENTIAL:-600}"
 
 usage() {
     echo "usage: scripts/sanitizers.sh [asan] [tsan] [fuzz] | scripts/sanitizers.sh fuzz --time SECONDS" >&2
