@@ -118,22 +118,15 @@ fuzz_one() {
         -artifact_prefix="$here/build-asan/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1
 }
 
-run_fuzz() {
-    if [ -n "$fuzz_seconds" ]; then
-        begin "libFuzzer + ASan + UBSan: state, parameter text and differential, $fuzz_seconds s each, random seeds (build-asan)"
-    else
-        begin "libFuzzer + ASan + UBSan: state (${state_runs} inputs), parameter text (${text_runs}) and differential (${differential_runs}) (build-asan)"
-    fi
-    build_asan brineflux_fuzz_targets
-
-    # The targets run side by side, sharing the cores.
-    local pids=() names=(state parameter_text differential) name i failed=0
-    fuzz_one state "$here/fuzz/corpus/state" "$state_runs" &
-    pids+=($!)
-    fuzz_one parameter_text "$here/fuzz/corpus/text" "$text_runs" &
-    pids+=($!)
-    fuzz_one differential "$here/fuzz/corpus/differential" "$differential_runs" &
-    pids+=($!)
+# Runs fuzz targets (name:seeds:runs each) side by side and reports each; fails if any failed.
+fuzz_batch() {
+    local pids=() names=() entry name seeds runs i failed=0
+    for entry in "$@"; do
+        IFS=: read -r name seeds runs <<<"$entry"
+        fuzz_one "$name" "$seeds" "$runs" &
+        pids+=($!)
+        names+=("$name")
+    done
     for i in "${!names[@]}"; do
         name="${names[$i]}"
         echo "fuzzing $name (log: $here/build-asan/fuzz-$name.log)"
@@ -144,6 +137,31 @@ run_fuzz() {
         fi
         grep -E "^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)|^Done" "$here/build-asan/fuzz-$name.log" || true
     done
+    return $failed
+}
+
+run_fuzz() {
+    if [ -n "$fuzz_seconds" ]; then
+        begin "libFuzzer + ASan + UBSan: state, parameter text and differential, $fuzz_seconds s each, random seeds (build-asan)"
+    else
+        begin "libFuzzer + ASan + UBSan: state (${state_runs} inputs), parameter text (${text_runs}) and differential (${differential_runs}) (build-asan)"
+    fi
+    build_asan brineflux_fuzz_targets
+
+    # Two at a time, one on each core: the state and differential targets side by side, then the
+    # parameter-text target (the fastest) with the other core free. Three at once on two cores
+    # would stretch each fixed run past a minute.
+    # A long run by hand runs all three together.
+    local failed=0
+    local state=state:"$here/fuzz/corpus/state":"$state_runs"
+    local differential=differential:"$here/fuzz/corpus/differential":"$differential_runs"
+    local text=parameter_text:"$here/fuzz/corpus/text":"$text_runs"
+    if [ -n "$fuzz_seconds" ]; then
+        fuzz_batch "$state" "$differential" "$text" || failed=1
+    else
+        fuzz_batch "$state" "$differential" || failed=1
+        fuzz_batch "$text" || failed=1
+    fi
     [ "$failed" = 0 ] || exit 1
     finish fuzz
 }
