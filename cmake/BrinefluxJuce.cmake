@@ -32,6 +32,19 @@ if(NOT EXISTS "${BRINEFLUX_JUCE_DIR}/modules/juce_core/juce_core.h")
     message(FATAL_ERROR "BRINEFLUX_JUCE_DIR=${BRINEFLUX_JUCE_DIR} is not a JUCE source tree")
 endif()
 
+# A build folder that moves to another JUCE tree (a new patch, or a tree of your own) starts JUCE's
+# part of it afresh: JUCE configures its juceaide tool in a build folder of its own, which refuses
+# a source tree other than the one it was made from.
+set(juceaide_cache "${CMAKE_BINARY_DIR}/juce/tools/CMakeCache.txt")
+if(EXISTS "${juceaide_cache}")
+    file(STRINGS "${juceaide_cache}" juceaide_source REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+    string(REPLACE "CMAKE_HOME_DIRECTORY:INTERNAL=" "" juceaide_source "${juceaide_source}")
+    if(NOT juceaide_source STREQUAL BRINEFLUX_JUCE_DIR)
+        message(STATUS "JUCE moved from ${juceaide_source} to ${BRINEFLUX_JUCE_DIR}: configuring JUCE's part of the build afresh")
+        file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce")
+    endif()
+endif()
+
 add_subdirectory("${BRINEFLUX_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 
 # In sanitised builds, JUCE's graphics and user-interface modules and the plug-in format wrappers
