@@ -65,11 +65,21 @@ public:
                 float x = 0.0f;
                 switch (kind)
                 {
-                    case 0: x = level * (uniform() * 2.0f - 1.0f); break;
-                    case 1: x = level * sineOf (clock, ch); break;
-                    case 2: x = (clock % 331 == 0) ? level : 0.0f; break;
-                    case 3: x = 0.0f; break;
-                    default: x = ch == 0 ? level : -level; break;
+                    case 0:
+                        x = level * (uniform() * 2.0f - 1.0f);
+                        break;
+                    case 1:
+                        x = level * sineOf (clock, ch);
+                        break;
+                    case 2:
+                        x = (clock % 331 == 0) ? level : 0.0f;
+                        break;
+                    case 3:
+                        x = 0.0f;
+                        break;
+                    default:
+                        x = ch == 0 ? level : -level;
+                        break;
                 }
                 audio[ch][i] = x;
             }
@@ -102,10 +112,9 @@ inline std::string checkAgainstReference (const std::uint8_t* data, std::size_t 
     using namespace brineflux::test;
     ByteReader in (data, size);
 
-    constexpr double commonRates[]{8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0,
+    constexpr double commonRates[]{8000.0,  11025.0, 16000.0,  22050.0,  32000.0,  44100.0, 48000.0,
                                    88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0};
-    const auto rate = in.next (1) % 2 == 0 ? commonRates[in.next (1) % std::size (commonRates)]
-                                           : (double) in.inRange (8000, 384000);
+    const auto rate = in.next (1) % 2 == 0 ? commonRates[in.next (1) % std::size (commonRates)] : (double) in.inRange (8000, 384000);
     const auto channels = (int) in.inRange (1, 2);
     const auto prepared = (int) in.inRange (1, 8192);
 
@@ -129,8 +138,8 @@ inline std::string checkAgainstReference (const std::uint8_t* data, std::size_t 
 
     const auto knobsFromBytes = [&in]
     {
-        return Knobs{(float) in.inRange (0, 1000) * 0.1f, (float) in.inRange (0, 1000) * 0.1f,
-                     (float) in.inRange (0, 1000) * 0.1f, (float) in.inRange (0, 1000) * 0.1f};
+        return Knobs{(float) in.inRange (0, 1000) * 0.1f, (float) in.inRange (0, 1000) * 0.1f, (float) in.inRange (0, 1000) * 0.1f,
+                     (float) in.inRange (0, 1000) * 0.1f};
     };
     const auto referenceReadsTheKnobs = [&]
     {
@@ -217,12 +226,11 @@ inline std::string checkAgainstReference (const std::uint8_t* data, std::size_t 
                 for (int ch = 0; ch < channels; ++ch)
                     for (int i = 0; i < n; ++i)
                         if (std::memcmp (&actual[ch][(size_t) i], &expected[ch][(size_t) i], sizeof (float)) != 0)
-                            return "at " + std::to_string (rate) + " Hz, " + std::to_string (channels)
-                                 + " channel(s), prepared for " + std::to_string (prepared) + ": block of "
-                                 + std::to_string (n) + (bypassed ? " (bypassed)" : "") + " starting at sample "
-                                 + std::to_string (samples) + ", channel " + std::to_string (ch) + " sample "
-                                 + std::to_string (i) + ": processor " + std::to_string (actual[ch][(size_t) i])
-                                 + ", reference " + std::to_string (expected[ch][(size_t) i]);
+                            return "at " + std::to_string (rate) + " Hz, " + std::to_string (channels) + " channel(s), prepared for " +
+                                   std::to_string (prepared) + ": block of " + std::to_string (n) + (bypassed ? " (bypassed)" : "") +
+                                   " starting at sample " + std::to_string (samples) + ", channel " + std::to_string (ch) + " sample " +
+                                   std::to_string (i) + ": processor " + std::to_string (actual[ch][(size_t) i]) + ", reference " +
+                                   std::to_string (expected[ch][(size_t) i]);
                 samples += n;
                 break;
             }

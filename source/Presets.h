@@ -16,8 +16,8 @@ namespace brineflux::presets
 {
 struct Preset
 {
-    const char* name;   // as hosts and --list-presets show it; also the .vstpreset's file name
-    const char* symbol; // lower case and hyphens: the LV2 preset's file name and URI
+    const char* name;                             // as hosts and --list-presets show it; also the .vstpreset's file name
+    const char* symbol;                           // lower case and hyphens: the LV2 preset's file name and URI
     std::array<float, params::all.size()> values; // in the order of params::all: Space, Grit, Drift, Melt
     const char* description;
 

@@ -48,7 +48,7 @@ int main (int argc, char* argv[])
     {
         // The first argument that cannot be taken: an unknown one, or anything after a known option.
         const std::string_view argument (argv[isOption (argv[1]) ? 2 : 1]);
-        const bool looksLikeOption = argument.size() > 1 && argument[0] == '-' && ! isOption (argument);
+        const bool looksLikeOption = argument.size() > 1 && argument[0] == '-' && !isOption (argument);
         std::cerr << "brineflux: " << (looksLikeOption ? "unknown option " : "unexpected argument ") << argument << " (see --help)\n";
         return 2;
     }

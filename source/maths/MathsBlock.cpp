@@ -12,44 +12,38 @@ namespace brineflux::maths::detail
 {
 namespace
 {
-template <int W>
-struct Lanes;
+template <int W> struct Lanes;
 
-template <>
-struct Lanes<2>
+template <> struct Lanes<2>
 {
     typedef double Doubles __attribute__ ((vector_size (16)));
     typedef std::int64_t Bits __attribute__ ((vector_size (16)));
     typedef float Floats __attribute__ ((vector_size (8)));
 };
 
-template <>
-struct Lanes<4>
+template <> struct Lanes<4>
 {
     typedef double Doubles __attribute__ ((vector_size (32)));
     typedef std::int64_t Bits __attribute__ ((vector_size (32)));
     typedef float Floats __attribute__ ((vector_size (16)));
 };
 
-template <int W>
-BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles load (const float* x) noexcept
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles load (const float* x) noexcept
 {
     typename Lanes<W>::Floats f;
     std::memcpy (&f, x, sizeof f);
-    return __builtin_convertvector (f, typename Lanes<W>::Doubles);
+    return __builtin_convertvector(f, typename Lanes<W>::Doubles);
 }
 
 // The double of each lane where the mask is all ones, else the other.
-template <typename Doubles, typename Bits>
-BRINEFLUX_MATHS_INLINE Doubles select (Bits mask, Doubles ifSet, Doubles otherwise) noexcept
+template <typename Doubles, typename Bits> BRINEFLUX_MATHS_INLINE Doubles select (Bits mask, Doubles ifSet, Doubles otherwise) noexcept
 {
     return (Doubles) (((Bits) ifSet & mask) | ((Bits) otherwise & ~mask));
 }
 
 // sin x for W lanes, as sinQuadrant (x, 0): the low bits of the shifted multiple of pi/2 give the
 // quadrant, whose first bit picks the cosine polynomial and second the sign.
-template <int W>
-BRINEFLUX_MATHS_INLINE void sinLanes (const float* x, double* y) noexcept
+template <int W> BRINEFLUX_MATHS_INLINE void sinLanes (const float* x, double* y) noexcept
 {
     using Doubles = typename Lanes<W>::Doubles;
     using Bits = typename Lanes<W>::Bits;
@@ -69,8 +63,7 @@ BRINEFLUX_MATHS_INLINE void sinLanes (const float* x, double* y) noexcept
 // The double tanh |x| works out for W lanes, as maths::tanh: the series below 1/8, through
 // e^2|x| above. Lanes that tanh answers without it (tiny, at least 9.1, not a number) come out as
 // anything; finishTanh ignores them.
-template <int W>
-BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, double* t) noexcept
+template <int W> BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, double* t) noexcept
 {
     using Doubles = typename Lanes<W>::Doubles;
     using Bits = typename Lanes<W>::Bits;
@@ -84,8 +77,7 @@ BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, double* t) noexcept
     std::memcpy (t, &result, sizeof result);
 }
 
-template <int W>
-BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, float* out, int n) noexcept
+template <int W> BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, float* out, int n) noexcept
 {
     int i = 0;
     for (; i + W <= n; i += W)
@@ -99,8 +91,7 @@ BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, float* out, int n) no
         out[i] = maths::sin (x[i]);
 }
 
-template <int W>
-BRINEFLUX_MATHS_INLINE void tanhBlockLanes (const float* x, float* out, int n) noexcept
+template <int W> BRINEFLUX_MATHS_INLINE void tanhBlockLanes (const float* x, float* out, int n) noexcept
 {
     int i = 0;
     for (; i + W <= n; i += W)
@@ -118,11 +109,11 @@ BRINEFLUX_MATHS_INLINE void tanhBlockLanes (const float* x, float* out, int n) n
 }
 
 #if defined(__x86_64__) || defined(_M_X64)
- #define BRINEFLUX_FOUR_LANES_TARGET __attribute__ ((target ("avx2")))
- #define BRINEFLUX_FOUR_LANES 1
+#define BRINEFLUX_FOUR_LANES_TARGET __attribute__ ((target ("avx2")))
+#define BRINEFLUX_FOUR_LANES 1
 #else
- #define BRINEFLUX_FOUR_LANES_TARGET
- #define BRINEFLUX_FOUR_LANES 0
+#define BRINEFLUX_FOUR_LANES_TARGET
+#define BRINEFLUX_FOUR_LANES 0
 #endif
 
 using BlockFunction = void (*) (const float*, float*, int) noexcept;

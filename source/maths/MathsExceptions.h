@@ -12,16 +12,14 @@ inline constexpr Exception sinExceptions[]{{0xffffffffu, 0}};
 inline constexpr Exception cosExceptions[]{{0xffffffffu, 0}};
 inline constexpr Exception tanhExceptions[]{{0xffffffffu, 0}};
 inline constexpr Exception expExceptions[]{{0xffffffffu, 0}};
-inline constexpr Exception exp2Exceptions[]{
-    {0x3b429d37u, 0x3f804385u}, // 2^0x1.853a6ep-9
-    {0xbcf3a937u, 0x3f7ac6b1u}, // 2^-0x1.e7526ep-6
-    {0xffffffffu, 0}};
+inline constexpr Exception exp2Exceptions[]{{0x3b429d37u, 0x3f804385u}, // 2^0x1.853a6ep-9
+                                            {0xbcf3a937u, 0x3f7ac6b1u}, // 2^-0x1.e7526ep-6
+                                            {0xffffffffu, 0}};
 inline constexpr Exception exp10Exceptions[]{{0xffffffffu, 0}};
 inline constexpr Exception pow016Exceptions[]{{0xffffffffu, 0}};
 inline constexpr Exception powThreeHalvesExceptions[]{{0xffffffffu, 0}};
-inline constexpr Exception log10Exceptions[]{
-    {0x0a4d4ce8u, 0xc2000527u}, // log10 0x1.9a99dp-107
-    {0x0efeee7au, 0xc1e99d23u}, // log10 0x1.fddcf4p-98
-    {0x2f149212u, 0xc11de885u}, // log10 0x1.292424p-33
-    {0xffffffffu, 0}};
+inline constexpr Exception log10Exceptions[]{{0x0a4d4ce8u, 0xc2000527u}, // log10 0x1.9a99dp-107
+                                             {0x0efeee7au, 0xc1e99d23u}, // log10 0x1.fddcf4p-98
+                                             {0x2f149212u, 0xc11de885u}, // log10 0x1.292424p-33
+                                             {0xffffffffu, 0}};
 } // namespace brineflux::maths::detail

@@ -122,9 +122,10 @@ TEST_F (Vst3Preset, EveryPresetFileSetsExactlyItsValues)
         // Loaded into an instance whose knobs and bypass are elsewhere.
         const auto plugin = instantiate();
         ASSERT_NE (plugin, nullptr);
-        ASSERT_EQ (plugin->sendParameterChanges ({{parameterIds[0], 0.01}, {parameterIds[1], 0.02}, {parameterIds[2], 0.03},
-                                                  {parameterIds[3], 0.04}, {bypassId, 0.0}}),
-                   kResultOk);
+        ASSERT_EQ (
+            plugin->sendParameterChanges (
+                {{parameterIds[0], 0.01}, {parameterIds[1], 0.02}, {parameterIds[2], 0.03}, {parameterIds[3], 0.04}, {bypassId, 0.0}}),
+            kResultOk);
 
         MemoryStream componentChunk (presetFile.chunks["Comp"]);
         EXPECT_EQ (plugin->restoreComponentState (componentChunk), kResultOk);

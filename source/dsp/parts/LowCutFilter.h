@@ -26,10 +26,7 @@ public:
         reset();
     }
 
-    void reset() noexcept
-    {
-        s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
-    }
+    void reset() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
 
     float processSample (int ch, float x) noexcept
     {
