@@ -10,6 +10,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -118,79 +119,141 @@ private:
 
     template <int NumChannels> void processChannels (const EngineBlock& block) noexcept
     {
-        const auto* space = block.lane (brineflux::space);
+        const auto* spaceLane = block.lane (brineflux::space);
         const auto* driftLane = block.lane (brineflux::drift);
+        float* memory[NumChannels];
+        for (int ch = 0; ch < NumChannels; ++ch)
+            memory[ch] = echoDelayBuffer.getWritePointer (ch);
 
-        // The LFOs do not depend on the audio, so each chunk's modulation is computed in a tight
-        // loop of its own, ahead of the echo loop that uses it.
+        // A chunk at a time: first each sample's delay (the LFOs, the glide and the clamps, none
+        // of which depend on the audio), then the reads, then what the feedback writes back.
         constexpr int chunk = DriftLfos::maxBlock;
-        float modulation[NumChannels][chunk];
-
         for (int start = 0; start < block.numSamples; start += chunk)
         {
             const auto length = juce::jmin (chunk, block.numSamples - start);
+            float delay[NumChannels][chunk], feedbackAmount[chunk];
+            auto tapsBehindChunk = true;
             for (int ch = 0; ch < NumChannels; ++ch)
-                drift.fill (ch, modulation[ch], length);
-
+                tapsBehindChunk = delaysFor (ch, driftLane + start, delay[ch], length) && tapsBehindChunk;
             for (int j = 0; j < length; ++j)
+                feedbackAmount[j] = EchoFeedback::amountFor (spaceLane[start + j]);
+
+            const float* dry[NumChannels];
+            float* echo[NumChannels];
+            for (int ch = 0; ch < NumChannels; ++ch)
             {
-                const auto i = start + j;
-                float drySample[NumChannels], m[NumChannels], wet[NumChannels];
-                for (int ch = 0; ch < NumChannels; ++ch)
-                {
-                    drySample[ch] = block.dry[ch][i];
-                    m[ch] = modulation[ch][j];
-                }
-                step<NumChannels> (drySample, m, space[i], driftLane[i], wet);
-                for (int ch = 0; ch < NumChannels; ++ch)
-                    block.echo[ch][i] = wet[ch];
+                dry[ch] = block.dry[ch] + start;
+                echo[ch] = block.echo[ch] + start;
             }
+
+            if (tapsBehindChunk)
+                readThenWrite<NumChannels> (memory, delay, dry, feedbackAmount, echo, length);
+            else
+                sampleBySample<NumChannels> (memory, delay, dry, feedbackAmount, echo, length);
         }
     }
 
-    // Reads every channel, then writes every channel, then advances the shared write position.
-    // m holds each channel's LFO modulation for this sample, in seconds at full Drift.
-    template <int NumChannels> void step (const float* dry, const float* m, float space, float driftAmount, float* wet) noexcept
+    // The channel's delays for the chunk's n samples: its LFO modulation (seconds at full
+    // Drift) scaled by the drift lane, on top of the echo time gliding towards its target.
+    // Returns whether every delay is long enough that no tap reads a slot this chunk writes:
+    // then the chunk can read everything before it writes anything.
+    bool delaysFor (int ch, const float* driftLane, float* delay, int n) noexcept
     {
         const auto maxDelay = (float) (echoBufferLength - 4);
-        const auto w = echoWritePosition;
-        const auto wf = (float) w;
-        const auto feedbackAmount = EchoFeedback::amountFor (space);
-        const auto depth = driftAmount * (float) echoSampleRate;
+        const auto rate = (float) echoSampleRate;
+        const auto target = clampDelay (echoTargets[ch], maxDelay);
 
-        for (int ch = 0; ch < NumChannels; ++ch)
+        drift.fill (ch, delay, n);
+        auto smoothed = smoothedEchoSamples[ch];
+        auto behind = true;
+        for (int j = 0; j < n; ++j)
         {
-            const auto target = clampDelay (echoTargets[ch], maxDelay);
-            if (smoothedEchoSamples[ch] < 0.0f)
-                smoothedEchoSamples[ch] = target;
+            if (smoothed < 0.0f)
+                smoothed = target;
             else
-                smoothedEchoSamples[ch] += (target - smoothedEchoSamples[ch]) * echoTimeSmoothingCoefficient;
+                smoothed += (target - smoothed) * echoTimeSmoothingCoefficient;
 
-            const auto delay = clampDelay (m[ch] * depth + smoothedEchoSamples[ch], maxDelay);
-            wet[ch] = readAt (ch, wf - delay);
+            const auto depth = driftLane[j] * rate;
+            delay[j] = clampDelay (delay[j] * depth + smoothed, maxDelay);
+            // Sample j's last tap is floor (w + j - delay) + 2, before the chunk's first slot w
+            // when the delay exceeds j + 2.
+            behind = behind && delay[j] > (float) (j + 2);
         }
-
-        // With one channel, the cross-feed takes the channel's own echo.
-        if constexpr (NumChannels == 2)
-        {
-            float written[2];
-            feedback.writeValues (wet, dry, feedbackAmount, written);
-            echoDelayBuffer.setSample (0, w, written[0]);
-            echoDelayBuffer.setSample (1, w, written[1]);
-        }
-        else
-        {
-            echoDelayBuffer.setSample (0, w, feedback.writeValue (0, wet[0], wet[0], dry[0], feedbackAmount));
-        }
-
-        echoWritePosition = w + 1 >= echoBufferLength ? 0 : w + 1;
+        smoothedEchoSamples[ch] = smoothed;
+        return behind;
     }
 
-    float readAt (int ch, float pos) const noexcept
+    // The whole chunk's reads, then the feedback over the chunk (its tanh a chunk at a time),
+    // then its writes.
+    template <int NumChannels>
+    void readThenWrite (float* const* memory, const float (*delay)[DriftLfos::maxBlock], const float* const* dry,
+                        const float* feedbackAmount, float* const* echo, int n) noexcept
     {
-        const auto k = (int) std::floor (pos);
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            auto w = echoWritePosition;
+            for (int j = 0; j < n; ++j)
+            {
+                echo[ch][j] = readAt (memory[ch], (float) w - delay[ch][j]);
+                w = w + 1 >= echoBufferLength ? 0 : w + 1;
+            }
+        }
+
+        float written[NumChannels][DriftLfos::maxBlock];
+        float* writtenChannels[NumChannels];
+        for (int ch = 0; ch < NumChannels; ++ch)
+            writtenChannels[ch] = written[ch];
+        feedback.writeBlock<NumChannels> (echo, dry, feedbackAmount, writtenChannels, n);
+
+        const auto first = juce::jmin (n, echoBufferLength - echoWritePosition);
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            std::copy (written[ch], written[ch] + first, memory[ch] + echoWritePosition);
+            std::copy (written[ch] + first, written[ch] + n, memory[ch]);
+        }
+        echoWritePosition = first < n ? n - first : echoWritePosition + n;
+        if (echoWritePosition >= echoBufferLength)
+            echoWritePosition -= echoBufferLength;
+    }
+
+    // Echo times short enough to read what this chunk writes: each sample reads every channel,
+    // then writes every channel, then advances the write position.
+    template <int NumChannels>
+    void sampleBySample (float* const* memory, const float (*delay)[DriftLfos::maxBlock], const float* const* dry,
+                         const float* feedbackAmount, float* const* echo, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const auto w = echoWritePosition;
+            float wet[NumChannels];
+            for (int ch = 0; ch < NumChannels; ++ch)
+                wet[ch] = echo[ch][j] = readAt (memory[ch], (float) w - delay[ch][j]);
+
+            // With one channel, the cross-feed takes the channel's own echo.
+            if constexpr (NumChannels == 2)
+            {
+                const float drySample[2]{dry[0][j], dry[1][j]};
+                float written[2];
+                feedback.writeValues (wet, drySample, feedbackAmount[j], written);
+                memory[0][w] = written[0];
+                memory[1][w] = written[1];
+            }
+            else
+            {
+                memory[0][w] = feedback.writeValue (0, wet[0], wet[0], dry[0][j], feedbackAmount[j]);
+            }
+
+            echoWritePosition = w + 1 >= echoBufferLength ? 0 : w + 1;
+        }
+    }
+
+    float readAt (const float* memory, float pos) const noexcept
+    {
+        // floor (pos) for |pos| < 2^31: truncation, one less for a negative non-integer.
+        auto k = (int) pos;
+        if ((float) k > pos)
+            --k;
         const auto t = pos - (float) k;
-        const auto* memory = echoDelayBuffer.getReadPointer (ch);
         return interpolate (memory[wrap (k - 1)], memory[wrap (k)], memory[wrap (k + 1)], memory[wrap (k + 2)], t);
     }
 

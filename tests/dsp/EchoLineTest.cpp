@@ -204,3 +204,55 @@ TEST (EchoLine, InterpolatesFlatTapsToTheirValueAtAnyFraction)
         EXPECT_NEAR (EchoLine::interpolate (0.3f, 0.3f, 0.3f, 0.3f, t), 0.3f, 1.0e-7f) << t;
     EXPECT_EQ (EchoLine::interpolate (0.7f, -0.2f, 0.9f, 0.4f, 0.0f), -0.2f);
 }
+
+// The echo line works a chunk of samples at a time, reading the whole chunk before writing it
+// back when every tap lies behind the chunk, and sample by sample when an echo time is short
+// enough to read what the chunk writes. One sample per block is the plain order (read, then
+// write, then advance); a long block must give the same bits for short, borderline and long echo
+// times, with the drift moving the taps across the border, in mono and stereo.
+TEST (EchoLine, ALongBlockEqualsOneSampleAtATime)
+{
+    struct Case
+    {
+        float left, right;
+        int channels;
+        float drift;
+    };
+    const Case cases[] = {{4.0f, 5.5f, 2, 0.0f},     {30.0f, 65.0f, 2, 0.0f}, {65.9f, 64.5f, 2, 0.0f},   {62.25f, 200.0f, 2, 0.01f},
+                          {66.0f, 66.0f, 1, 0.005f}, {4.0f, 4.0f, 1, 0.0f},   {400.0f, 950.25f, 2, 1.0f}};
+    constexpr size_t length = 3000;
+    juce::Random random (3);
+    std::vector<float> left (length), right (length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        left[i] = random.nextFloat() * 2.0f - 1.0f;
+        right[i] = random.nextFloat() * 2.0f - 1.0f;
+    }
+
+    for (const auto& c : cases)
+    {
+        // 8 kHz: 4 ms of drift at full depth is 32 samples either way.
+        EchoLine whole, single;
+        whole.prepare (specAt (8000.0));
+        single.prepare (specAt (8000.0));
+        const auto expected =
+            feed (whole, left, c.channels == 2 ? right : std::vector<float>{}, c.left, c.right, c.channels, 1.0f, c.drift);
+
+        std::vector<float> outLeft, outRight;
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto one = feed (single, {left[i]}, c.channels == 2 ? std::vector<float>{right[i]} : std::vector<float>{}, c.left,
+                                   c.right, c.channels, 1.0f, c.drift);
+            outLeft.push_back (one.left[0]);
+            outRight.push_back (one.right[0]);
+        }
+
+        const auto name = juce::String (c.left) + " / " + juce::String (c.right) + ", " + juce::String (c.channels) + " ch";
+        for (size_t i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (expected.left[i], outLeft[i]) << name << ", sample " << i;
+            ASSERT_EQ (expected.right[i], outRight[i]) << name << ", sample " << i;
+        }
+        EXPECT_EQ (whole.getWritePosition(), single.getWritePosition());
+    }
+}

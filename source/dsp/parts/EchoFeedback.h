@@ -60,6 +60,31 @@ public:
         out[1] = dry[1] + saturated[1] * feedback;
     }
 
+    // The values for n samples of every channel at once, each as writeValue gives it (with one
+    // channel, the cross-feed takes the channel's own echo): the damping runs sample by sample,
+    // then the tanh over the whole run. feedback holds each sample's amount.
+    template <int NumChannels>
+    void writeBlock (const float* const* echo, const float* const* dry, const float* feedback, float* const* out, int n) noexcept
+    {
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            const auto* own = echo[ch];
+            const auto* other = echo[NumChannels == 2 ? 1 - ch : ch];
+            auto state = echoDampingState[ch];
+            for (int j = 0; j < n; ++j)
+            {
+                const auto in = ownShare * own[j] + otherShare * other[j];
+                state = state + (in - state) * echoDampingCoefficient;
+                out[ch][j] = state;
+            }
+            echoDampingState[ch] = state;
+
+            maths::tanhBlock (out[ch], out[ch], n);
+            for (int j = 0; j < n; ++j)
+                out[ch][j] = dry[ch][j] + out[ch][j] * feedback[j];
+        }
+    }
+
     float coefficient() const noexcept { return echoDampingCoefficient; }
     float state (int ch) const noexcept { return echoDampingState[ch]; }
 
