@@ -19,6 +19,7 @@ template <> struct Lanes<2>
     typedef double Doubles __attribute__ ((vector_size (16)));
     typedef std::int64_t Bits __attribute__ ((vector_size (16)));
     typedef float Floats __attribute__ ((vector_size (8)));
+    typedef std::int32_t Ints __attribute__ ((vector_size (8)));
 };
 
 template <> struct Lanes<4>
@@ -26,6 +27,7 @@ template <> struct Lanes<4>
     typedef double Doubles __attribute__ ((vector_size (32)));
     typedef std::int64_t Bits __attribute__ ((vector_size (32)));
     typedef float Floats __attribute__ ((vector_size (16)));
+    typedef std::int32_t Ints __attribute__ ((vector_size (16)));
 };
 
 template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles load (const float* x) noexcept
@@ -41,9 +43,44 @@ template <typename Doubles, typename Bits> BRINEFLUX_MATHS_INLINE Doubles select
     return (Doubles) (((Bits) ifSet & mask) | ((Bits) otherwise & ~mask));
 }
 
+// Whether every lane of a mask is set, or none is.
+template <typename Bits> BRINEFLUX_MATHS_INLINE bool allLanes (Bits mask) noexcept
+{
+    constexpr int w = (int) (sizeof (Bits) / sizeof (mask[0]));
+    auto all = mask[0];
+    for (int j = 1; j < w; ++j)
+        all &= mask[j];
+    return all != 0;
+}
+
+template <typename Bits> BRINEFLUX_MATHS_INLINE bool noLanes (Bits mask) noexcept
+{
+    constexpr int w = (int) (sizeof (Bits) / sizeof (mask[0]));
+    auto any = mask[0];
+    for (int j = 1; j < w; ++j)
+        any |= mask[j];
+    return any == 0;
+}
+
+// Each lane's double rounded to float, as roundChecked rounds it, when no lane needs its check:
+// none lies close to a rounding boundary (roundingIsClose) or below the smallest normal float.
+// Returns false, leaving rounded as it was, when one does.
+template <int W> BRINEFLUX_MATHS_INLINE bool roundAllLanes (typename Lanes<W>::Doubles y, typename Lanes<W>::Floats& rounded) noexcept
+{
+    using Bits = typename Lanes<W>::Bits;
+    const Bits bits = (Bits) y & (std::int64_t) 0x7fffffffffffffff;
+    const Bits low = (bits & (std::int64_t) 0x1fffffff) - (std::int64_t) 0x10000000;
+    const Bits needsCheck =
+        (bits < (std::int64_t) 0x3810000000000000) | ((low > (std::int64_t) -halfwayMargin) & (low < (std::int64_t) halfwayMargin));
+    if (!noLanes (needsCheck))
+        return false;
+    rounded = __builtin_convertvector(y, typename Lanes<W>::Floats);
+    return true;
+}
+
 // sin x for W lanes, as sinQuadrant (x, 0): the low bits of the shifted multiple of pi/2 give the
 // quadrant, whose first bit picks the cosine polynomial and second the sign.
-template <int W> BRINEFLUX_MATHS_INLINE void sinLanes (const float* x, double* y) noexcept
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles sinLanes (const float* x) noexcept
 {
     using Doubles = typename Lanes<W>::Doubles;
     using Bits = typename Lanes<W>::Bits;
@@ -55,15 +92,17 @@ template <int W> BRINEFLUX_MATHS_INLINE void sinLanes (const float* x, double* y
     const auto quadrant = (Bits) shifted;
     const Bits useCosine = -(quadrant & 1);
     const Bits negate = (quadrant & 2) << 62;
-    const auto chosen = select (useCosine, cosPolynomial (r), sinPolynomial (r));
-    const auto result = (Doubles) ((Bits) chosen ^ negate);
-    std::memcpy (y, &result, sizeof result);
+    // Neighbouring phases mostly share their quadrant: then only the one polynomial is needed.
+    const auto chosen = allLanes (useCosine)  ? cosPolynomial (r)
+                        : noLanes (useCosine) ? sinPolynomial (r)
+                                              : select (useCosine, cosPolynomial (r), sinPolynomial (r));
+    return (Doubles) ((Bits) chosen ^ negate);
 }
 
 // The double tanh |x| works out for W lanes, as maths::tanh: the series below 1/8, through
 // e^2|x| above. Lanes that tanh answers without it (tiny, at least 9.1, not a number) come out as
 // anything; finishTanh ignores them.
-template <int W> BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, double* t) noexcept
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles tanhLanes (const float* x) noexcept
 {
     using Doubles = typename Lanes<W>::Doubles;
     using Bits = typename Lanes<W>::Bits;
@@ -71,10 +110,11 @@ template <int W> BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, double* 
     const auto a = (Doubles) ((Bits) load<W> (x) & (std::int64_t) 0x7fffffffffffffff);
     const Doubles kd = (a * (2.0 * log2e) + shifter) - shifter;
     const auto powerOfTwo = (Doubles) ((Bits) (kd + (0x1p52 + 1023.0)) << 52);
-    const auto fromExp = tanhFromExp (expReduced (a, kd, 2.0, 0.0) * powerOfTwo);
     const Bits small = a < 0.125;
-    const auto result = select (small, tanhSmall (a), fromExp);
-    std::memcpy (t, &result, sizeof result);
+    // Only the lanes' own branches are worked out when they all take the same one.
+    return allLanes (small)  ? tanhSmall (a)
+           : noLanes (small) ? tanhFromExp (expReduced (a, kd, 2.0, 0.0) * powerOfTwo)
+                             : select (small, tanhSmall (a), tanhFromExp (expReduced (a, kd, 2.0, 0.0) * powerOfTwo));
 }
 
 template <int W> BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, float* out, int n) noexcept
@@ -82,10 +122,17 @@ template <int W> BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, floa
     int i = 0;
     for (; i + W <= n; i += W)
     {
-        double y[W];
-        sinLanes<W> (x + i, y);
+        const auto y = sinLanes<W> (x + i);
+        typename Lanes<W>::Floats rounded;
+        if (roundAllLanes<W> (y, rounded))
+        {
+            std::memcpy (out + i, &rounded, sizeof rounded);
+            continue;
+        }
+        double lanes[W];
+        std::memcpy (lanes, &y, sizeof y);
         for (int j = 0; j < W; ++j)
-            out[i + j] = roundChecked (sinExceptions, x[i + j], y[j]);
+            out[i + j] = roundChecked (sinExceptions, x[i + j], lanes[j]);
     }
     for (; i < n; ++i)
         out[i] = maths::sin (x[i]);
@@ -93,15 +140,32 @@ template <int W> BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, floa
 
 template <int W> BRINEFLUX_MATHS_INLINE void tanhBlockLanes (const float* x, float* out, int n) noexcept
 {
+    using Floats = typename Lanes<W>::Floats;
+    using Ints = typename Lanes<W>::Ints;
     int i = 0;
     for (; i + W <= n; i += W)
     {
-        double t[W];
-        tanhLanes<W> (x + i, t);
+        const auto t = tanhLanes<W> (x + i);
+
+        // Where every lane's |x| lies in [2^-12, 9.1), each result is t rounded, given x's sign.
+        Floats xs;
+        std::memcpy (&xs, x + i, sizeof xs);
+        const auto sign = (Ints) xs & (std::int32_t) 0x80000000;
+        const auto a = (Floats) ((Ints) xs & (std::int32_t) 0x7fffffff);
+        const Ints worked = (a >= 0x1p-12f) & (a < 9.1f);
+        Floats rounded;
+        if (allLanes (worked) && roundAllLanes<W> (t, rounded))
+        {
+            const auto result = (Floats) ((Ints) rounded | sign);
+            std::memcpy (out + i, &result, sizeof result);
+            continue;
+        }
+        double lanes[W];
+        std::memcpy (lanes, &t, sizeof t);
         for (int j = 0; j < W; ++j)
         {
             const auto v = x[i + j];
-            out[i + j] = finishTanh (v, std::fabs (v), t[j]);
+            out[i + j] = finishTanh (v, std::fabs (v), lanes[j]);
         }
     }
     for (; i < n; ++i)
@@ -160,8 +224,9 @@ void tanhBlock (const float* x, float* out, int n) noexcept { tanhBlockChosen (x
 void tanhPair (float x0, float x1, float& out0, float& out1) noexcept
 {
     const float x[2]{x0, x1};
+    const auto lanes = detail::tanhLanes<2> (x);
     double t[2];
-    detail::tanhLanes<2> (x, t);
+    std::memcpy (t, &lanes, sizeof t);
     out0 = detail::finishTanh (x0, std::fabs (x0), t[0]);
     out1 = detail::finishTanh (x1, std::fabs (x1), t[1]);
 }
