@@ -117,7 +117,7 @@ private:
             }
 
             // The stateful part in three passes: DC tracker, tone and the dynamics' envelopes; the
-            // dynamics' gains, whose logarithms need no state; then crusher, trim and low cut.
+            // dynamics' gains, whose logarithms need no state; then crusher and trim, and the low cut.
             float toned[NumChannels][chunk], envelope[NumChannels][chunk], gain[NumChannels][chunk];
             for (int j = 0; j < length; ++j)
                 for (int ch = 0; ch < NumChannels; ++ch)
@@ -130,9 +130,14 @@ private:
                 for (int ch = 0; ch < NumChannels; ++ch)
                     gain[ch][j] = dynamics.gainFor (envelope[ch][j], amountsAt[j].drive);
 
-            for (int j = 0; j < length; ++j)
-                for (int ch = 0; ch < NumChannels; ++ch)
-                    block.reverb[ch][start + j] = finish (ch, toned[ch][j] * gain[ch][j], amountsAt[j]);
+            float* wet[NumChannels];
+            for (int ch = 0; ch < NumChannels; ++ch)
+            {
+                wet[ch] = block.reverb[ch] + start;
+                for (int j = 0; j < length; ++j)
+                    wet[ch][j] = crushAndTrim (ch, toned[ch][j] * gain[ch][j], amountsAt[j]);
+            }
+            lowCutFilter.process<NumChannels> (wet, length);
         }
     }
 
@@ -159,12 +164,11 @@ private:
         return toneState[ch];
     }
 
-    // Crusher, trim and low cut of the dynamics' output t.
-    float finish (int ch, float t, GritAmounts a) noexcept
+    // Crusher and trim of the dynamics' output t; the low cut follows.
+    float crushAndTrim (int ch, float t, GritAmounts a) noexcept
     {
         t = crusher.process (ch, t, a.crush);
-        const auto u = t * ((a.drive * (-0.16f) + 1.0f) + a.crush * (-0.1f));
-        return lowCutFilter.processSample (ch, u);
+        return t * ((a.drive * (-0.16f) + 1.0f) + a.crush * (-0.1f));
     }
 
     double toneSampleRate = 44100.0;

@@ -41,6 +41,34 @@ public:
         return yHP;
     }
 
+    // n samples of every channel in place, as processSample gives them, the channels side by
+    // side: each channel's recursion is a long chain of dependent steps, and two chains overlap.
+    template <int NumChannels> void process (float* const* channels, int n) noexcept
+    {
+        float a[NumChannels], b[NumChannels];
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            a[ch] = s1[ch];
+            b[ch] = s2[ch];
+        }
+        const auto gPlusR2 = g + R2;
+        for (int j = 0; j < n; ++j)
+            for (int ch = 0; ch < NumChannels; ++ch)
+            {
+                const auto yHP = h * (channels[ch][j] - a[ch] * gPlusR2 - b[ch]);
+                const auto yBP = yHP * g + a[ch];
+                a[ch] = yHP * g + yBP;
+                const auto yLP = yBP * g + b[ch];
+                b[ch] = yBP * g + yLP;
+                channels[ch][j] = yHP;
+            }
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            s1[ch] = a[ch];
+            s2[ch] = b[ch];
+        }
+    }
+
     float coefficient() const noexcept { return g; }
 
 private:
