@@ -132,6 +132,11 @@ private:
         {
             const auto length = juce::jmin (chunk, block.numSamples - start);
             float delay[NumChannels][chunk], feedbackAmount[chunk];
+            float* modulation[NumChannels];
+            for (int ch = 0; ch < NumChannels; ++ch)
+                modulation[ch] = delay[ch];
+            drift.fill<NumChannels> (modulation, length);
+
             auto tapsBehindChunk = true;
             for (int ch = 0; ch < NumChannels; ++ch)
                 tapsBehindChunk = delaysFor (ch, driftLane + start, delay[ch], length) && tapsBehindChunk;
@@ -153,8 +158,9 @@ private:
         }
     }
 
-    // The channel's delays for the chunk's n samples: its LFO modulation (seconds at full
-    // Drift) scaled by the drift lane, on top of the echo time gliding towards its target.
+    // The channel's delays for the chunk's n samples, from its LFO modulation (seconds at full
+    // Drift), which delay holds on entry, scaled by the drift lane, on top of the echo time
+    // gliding towards its target.
     // Returns whether every delay is long enough that no tap reads a slot this chunk writes:
     // then the chunk can read everything before it writes anything.
     bool delaysFor (int ch, const float* driftLane, float* delay, int n) noexcept
@@ -163,18 +169,31 @@ private:
         const auto rate = (float) echoSampleRate;
         const auto target = clampDelay (echoTargets[ch], maxDelay);
 
-        drift.fill (ch, delay, n);
+        // The glide. Once a step leaves the echo time where it was, every later step does too
+        // (the target holds for the block), so the rest of the chunk is that value.
+        float glided[DriftLfos::maxBlock];
         auto smoothed = smoothedEchoSamples[ch];
-        auto behind = true;
         for (int j = 0; j < n; ++j)
         {
+            const auto previous = smoothed;
             if (smoothed < 0.0f)
                 smoothed = target;
             else
                 smoothed += (target - smoothed) * echoTimeSmoothingCoefficient;
+            glided[j] = smoothed;
 
+            if (juce::exactlyEqual (smoothed, previous))
+            {
+                std::fill (glided + j + 1, glided + n, smoothed);
+                break;
+            }
+        }
+
+        auto behind = true;
+        for (int j = 0; j < n; ++j)
+        {
             const auto depth = driftLane[j] * rate;
-            delay[j] = clampDelay (delay[j] * depth + smoothed, maxDelay);
+            delay[j] = clampDelay (delay[j] * depth + glided[j], maxDelay);
             // Sample j's last tap is floor (w + j - delay) + 2, before the chunk's first slot w
             // when the delay exceeds j + 2.
             behind = behind && delay[j] > (float) (j + 2);

@@ -45,25 +45,43 @@ public:
         return (0.00075f * s1 + 0.015f * s0) + 0.00032f * s2;
     }
 
-    // The modulation of the channel's next n samples (n <= maxBlock) into out, as n calls of next
-    // would give it: the phases stepped one by one, then each LFO's sines over the block at once.
+    // The modulation of the next n samples (n <= maxBlock) of channels 0 .. NumChannels - 1 into
+    // out[ch], as n calls of next per channel would give it: the phases stepped one by one (all
+    // the channels' LFOs side by side, as independent chains), then all their sines at once.
     static constexpr int maxBlock = 64;
 
-    void fill (int ch, float* out, int n) noexcept
+    template <int NumChannels> void fill (float* const* out, int n) noexcept
     {
-        float sines[3][maxBlock];
-        for (int lfo = 0; lfo < 3; ++lfo)
-        {
-            const auto increment = lfoRates[lfo][ch] * phaseIncrementPerHz;
-            for (int j = 0; j < n; ++j)
+        constexpr int lfos = 3 * NumChannels;
+        float phases[lfos], increments[lfos];
+        for (int ch = 0; ch < NumChannels; ++ch)
+            for (int lfo = 0; lfo < 3; ++lfo)
             {
-                lfoPhases[lfo][ch] = wrap (increment + lfoPhases[lfo][ch]);
-                sines[lfo][j] = lfoPhases[lfo][ch];
+                phases[3 * ch + lfo] = lfoPhases[lfo][ch];
+                increments[3 * ch + lfo] = lfoRates[lfo][ch] * phaseIncrementPerHz;
             }
-            maths::sinBlock (sines[lfo], sines[lfo], n);
-        }
+
+        // The phases of LFO k at n * k onwards, so that the sines are one run.
+        float sines[lfos * maxBlock];
         for (int j = 0; j < n; ++j)
-            out[j] = (0.00075f * sines[1][j] + 0.015f * sines[0][j]) + 0.00032f * sines[2][j];
+            for (int k = 0; k < lfos; ++k)
+            {
+                phases[k] = wrap (increments[k] + phases[k]);
+                sines[k * n + j] = phases[k];
+            }
+        maths::sinBlock (sines, sines, lfos * n);
+
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            for (int lfo = 0; lfo < 3; ++lfo)
+                lfoPhases[lfo][ch] = phases[3 * ch + lfo];
+
+            const auto* s0 = sines + (3 * ch) * n;
+            const auto* s1 = s0 + n;
+            const auto* s2 = s1 + n;
+            for (int j = 0; j < n; ++j)
+                out[ch][j] = (0.00075f * s1[j] + 0.015f * s0[j]) + 0.00032f * s2[j];
+        }
     }
 
     float phase (int lfo, int ch) const noexcept { return lfoPhases[lfo][ch]; }

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "Choose.h"
 #include "../../maths/Maths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -42,7 +43,7 @@ public:
             return levelEnvelope[ch];
 
         const auto a = std::abs (t);
-        const auto k = a > levelEnvelope[ch] ? levelAttackCoefficient : levelReleaseCoefficient;
+        const auto k = choose (a > levelEnvelope[ch], levelAttackCoefficient, levelReleaseCoefficient);
         levelEnvelope[ch] = k * levelEnvelope[ch] + (1.0f - k) * a;
         return levelEnvelope[ch];
     }
