@@ -2,23 +2,19 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
-#include <cstdint>
-#include <cstring>
-
 namespace brineflux
 {
-// condition ? ifTrue : ifFalse, worked out with bit masks instead of a branch. For choices that
-// follow the audio sample by sample (an envelope's attack or release), which a processor cannot
-// predict, so that a branch would be mispredicted about every other sample.
-inline float choose (bool condition, float ifTrue, float ifFalse) noexcept
+// x > y ? ifGreater : otherwise, worked out with a compare mask in a vector register instead of a
+// branch. For choices that follow the audio sample by sample (an envelope's attack or release),
+// which a processor cannot predict, so that a branch would be mispredicted about every other
+// sample. GCC/Clang vector types: SSE2 on x86-64, NEON on arm64.
+inline float chooseIfGreater (float x, float y, float ifGreater, float otherwise) noexcept
 {
-    std::uint32_t a, b;
-    std::memcpy (&a, &ifTrue, sizeof a);
-    std::memcpy (&b, &ifFalse, sizeof b);
-    const auto mask = 0u - (std::uint32_t) condition;
-    const auto bits = (a & mask) | (b & ~mask);
-    float result;
-    std::memcpy (&result, &bits, sizeof result);
-    return result;
+    typedef float Floats __attribute__ ((vector_size (16)));
+    typedef int Ints __attribute__ ((vector_size (16)));
+    const Floats xs{x}, ys{y}, a{ifGreater}, b{otherwise};
+    const Ints mask = xs > ys;
+    const auto chosen = (Floats) (((Ints) a & mask) | ((Ints) b & ~mask));
+    return chosen[0];
 }
 } // namespace brineflux

@@ -42,9 +42,12 @@ public:
         if (!isOn (drive))
             return levelEnvelope[ch];
 
+        // Both steps, then the one that applies: the choice waits for no multiplication.
         const auto a = std::abs (t);
-        const auto k = choose (a > levelEnvelope[ch], levelAttackCoefficient, levelReleaseCoefficient);
-        levelEnvelope[ch] = k * levelEnvelope[ch] + (1.0f - k) * a;
+        const auto e = levelEnvelope[ch];
+        const auto attack = levelAttackCoefficient * e + (1.0f - levelAttackCoefficient) * a;
+        const auto release = levelReleaseCoefficient * e + (1.0f - levelReleaseCoefficient) * a;
+        levelEnvelope[ch] = chooseIfGreater (a, e, attack, release);
         return levelEnvelope[ch];
     }
 
