@@ -11,6 +11,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brineflux
@@ -89,11 +90,13 @@ private:
         const auto* gritLane = block.lane (grit);
 
         // Per chunk, the stateless part (blend and drive, the drive's tanh over the chunk at once)
-        // runs first, then the stateful part (DC tracker, tone, dynamics, crusher, low cut).
+        // runs first, then the stateful part (DC tracker, tone, dynamics, crusher; the low cut
+        // one chunk behind).
         constexpr int chunk = 64;
         float blended[NumChannels][chunk], driven[NumChannels][chunk], normaliserAt[chunk];
         GritAmounts amountsAt[chunk];
 
+        int pendingStart = 0, pendingLength = 0; // the chunk whose low cut is still to run
         for (int start = 0; start < block.numSamples; start += chunk)
         {
             const auto length = juce::jmin (chunk, block.numSamples - start);
@@ -116,29 +119,50 @@ private:
                     driven[ch][j] = driven[ch][j] / normaliserAt[j];
             }
 
-            // The stateful part in three passes: DC tracker, tone and the dynamics' envelopes; the
-            // dynamics' gains, whose logarithms need no state; then crusher and trim, and the low cut.
-            float toned[NumChannels][chunk], envelope[NumChannels][chunk], gain[NumChannels][chunk];
+            // The stateful part in three passes: DC tracker, tone and the dynamics' envelopes,
+            // with the previous chunk's low cut beside them (recursions that do not wait for each
+            // other overlap); the dynamics' gains, whose logarithms need no state; then crusher
+            // and trim, whose output waits in the wet signal for its low cut.
+            float toned[NumChannels][chunk], envelope[NumChannels][chunk], gain[NumChannels][chunk], cut[NumChannels][chunk];
+            LowCutFilter::Memory cutMemory[NumChannels];
+            for (int ch = 0; ch < NumChannels; ++ch)
+                cutMemory[ch] = lowCutFilter.memory (ch);
             for (int j = 0; j < length; ++j)
+            {
                 for (int ch = 0; ch < NumChannels; ++ch)
                 {
                     toned[ch][j] = toneStep (ch, blended[ch][j], driven[ch][j], amountsAt[j].drive);
                     envelope[ch][j] = dynamics.follow (ch, toned[ch][j], amountsAt[j].drive);
                 }
+                if (j < pendingLength)
+                    for (int ch = 0; ch < NumChannels; ++ch)
+                        cut[ch][j] = lowCutFilter.step (cutMemory[ch], block.reverb[ch][pendingStart + j]);
+            }
+            for (int j = length; j < pendingLength; ++j)
+                for (int ch = 0; ch < NumChannels; ++ch)
+                    cut[ch][j] = lowCutFilter.step (cutMemory[ch], block.reverb[ch][pendingStart + j]);
+            for (int ch = 0; ch < NumChannels; ++ch)
+            {
+                lowCutFilter.setMemory (ch, cutMemory[ch]);
+                std::copy (cut[ch], cut[ch] + pendingLength, block.reverb[ch] + pendingStart);
+            }
 
             for (int j = 0; j < length; ++j)
                 for (int ch = 0; ch < NumChannels; ++ch)
                     gain[ch][j] = dynamics.gainFor (envelope[ch][j], amountsAt[j].drive);
 
-            float* wet[NumChannels];
             for (int ch = 0; ch < NumChannels; ++ch)
-            {
-                wet[ch] = block.reverb[ch] + start;
                 for (int j = 0; j < length; ++j)
-                    wet[ch][j] = crushAndTrim (ch, toned[ch][j] * gain[ch][j], amountsAt[j]);
-            }
-            lowCutFilter.process<NumChannels> (wet, length);
+                    block.reverb[ch][start + j] = crushAndTrim (ch, toned[ch][j] * gain[ch][j], amountsAt[j]);
+            pendingStart = start;
+            pendingLength = length;
         }
+
+        // The last chunk's low cut.
+        float* wet[NumChannels];
+        for (int ch = 0; ch < NumChannels; ++ch)
+            wet[ch] = block.reverb[ch] + pendingStart;
+        lowCutFilter.process<NumChannels> (wet, pendingLength);
     }
 
     // Grit holds still most of the time: its amounts and the drive curve are worked out again

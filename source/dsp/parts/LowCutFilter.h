@@ -30,43 +30,49 @@ public:
 
     float processSample (int ch, float x) noexcept
     {
-        auto& ls1 = s1[ch];
-        auto& ls2 = s2[ch];
-
-        const auto yHP = h * (x - ls1 * (g + R2) - ls2);
-        const auto yBP = yHP * g + ls1;
-        ls1 = yHP * g + yBP;
-        const auto yLP = yBP * g + ls2;
-        ls2 = yBP * g + yLP;
-        return yHP;
+        auto m = memory (ch);
+        const auto y = step (m, x);
+        setMemory (ch, m);
+        return y;
     }
 
     // n samples of every channel in place, as processSample gives them, the channels side by
     // side: each channel's recursion is a long chain of dependent steps, and two chains overlap.
     template <int NumChannels> void process (float* const* channels, int n) noexcept
     {
-        float a[NumChannels], b[NumChannels];
+        Memory m[NumChannels];
         for (int ch = 0; ch < NumChannels; ++ch)
-        {
-            a[ch] = s1[ch];
-            b[ch] = s2[ch];
-        }
-        const auto gPlusR2 = g + R2;
+            m[ch] = memory (ch);
         for (int j = 0; j < n; ++j)
             for (int ch = 0; ch < NumChannels; ++ch)
-            {
-                const auto yHP = h * (channels[ch][j] - a[ch] * gPlusR2 - b[ch]);
-                const auto yBP = yHP * g + a[ch];
-                a[ch] = yHP * g + yBP;
-                const auto yLP = yBP * g + b[ch];
-                b[ch] = yBP * g + yLP;
-                channels[ch][j] = yHP;
-            }
+                channels[ch][j] = step (m[ch], channels[ch][j]);
         for (int ch = 0; ch < NumChannels; ++ch)
-        {
-            s1[ch] = a[ch];
-            s2[ch] = b[ch];
-        }
+            setMemory (ch, m[ch]);
+    }
+
+    // A channel's state, for loops that run the filter beside other work: taken out, stepped
+    // sample by sample, and given back.
+    struct Memory
+    {
+        float s1, s2;
+    };
+
+    Memory memory (int ch) const noexcept { return {s1[ch], s2[ch]}; }
+
+    void setMemory (int ch, Memory m) noexcept
+    {
+        s1[ch] = m.s1;
+        s2[ch] = m.s2;
+    }
+
+    float step (Memory& m, float x) const noexcept
+    {
+        const auto yHP = h * (x - m.s1 * (g + R2) - m.s2);
+        const auto yBP = yHP * g + m.s1;
+        m.s1 = yHP * g + yBP;
+        const auto yLP = yBP * g + m.s2;
+        m.s2 = yBP * g + yLP;
+        return yHP;
     }
 
     float coefficient() const noexcept { return g; }
