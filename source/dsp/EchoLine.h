@@ -202,27 +202,36 @@ private:
         return behind;
     }
 
-    // The whole chunk's reads, then the feedback over the chunk (its tanh a chunk at a time),
-    // then its writes.
+    // The whole chunk's reads, each channel's damping beside them, then the feedback's tanh over
+    // the chunk, then its writes.
     template <int NumChannels>
     void readThenWrite (float* const* memory, const float (*delay)[DriftLfos::maxBlock], const float* const* dry,
                         const float* feedbackAmount, float* const* echo, int n) noexcept
     {
+        const auto coefficient = feedback.coefficient();
+        float state[NumChannels];
         for (int ch = 0; ch < NumChannels; ++ch)
-        {
-            auto w = echoWritePosition;
-            for (int j = 0; j < n; ++j)
-            {
-                echo[ch][j] = readAt (memory[ch], (float) w - delay[ch][j]);
-                w = w + 1 >= echoBufferLength ? 0 : w + 1;
-            }
-        }
+            state[ch] = feedback.state (ch);
 
         float written[NumChannels][DriftLfos::maxBlock];
-        float* writtenChannels[NumChannels];
+        auto w = echoWritePosition;
+        for (int j = 0; j < n; ++j)
+        {
+            float wet[NumChannels];
+            for (int ch = 0; ch < NumChannels; ++ch)
+                echo[ch][j] = wet[ch] = readAt (memory[ch], (float) w - delay[ch][j]);
+
+            // With one channel, the cross-feed takes the channel's own echo.
+            for (int ch = 0; ch < NumChannels; ++ch)
+                written[ch][j] = state[ch] = EchoFeedback::damp (state[ch], wet[ch], wet[NumChannels == 2 ? 1 - ch : ch], coefficient);
+            w = w + 1 >= echoBufferLength ? 0 : w + 1;
+        }
+
         for (int ch = 0; ch < NumChannels; ++ch)
-            writtenChannels[ch] = written[ch];
-        feedback.writeBlock<NumChannels> (echo, dry, feedbackAmount, writtenChannels, n);
+        {
+            feedback.setState (ch, state[ch]);
+            EchoFeedback::saturate (written[ch], dry[ch], feedbackAmount, written[ch], n);
+        }
 
         const auto first = juce::jmin (n, echoBufferLength - echoWritePosition);
         for (int ch = 0; ch < NumChannels; ++ch)

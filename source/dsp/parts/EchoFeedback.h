@@ -36,12 +36,19 @@ public:
     // Feedback amount for a Space value (0..1): 0.1 to 0.85.
     static float amountFor (float space) noexcept { return space * 0.75f + 0.1f; }
 
+    // One step of a channel's damping low-pass from state, on the cross-mix of the channel's own
+    // echo and the other channel's.
+    static float damp (float state, float ownEcho, float otherEcho, float coefficient) noexcept
+    {
+        const auto in = ownShare * ownEcho + otherShare * otherEcho;
+        return state + (in - state) * coefficient;
+    }
+
     // Value to write into channel ch's memory: dry plus the damped, saturated cross-mix of the
     // channel's own echo and the other channel's.
     float writeValue (int ch, float ownEcho, float otherEcho, float dry, float feedback) noexcept
     {
-        const auto in = ownShare * ownEcho + otherShare * otherEcho;
-        echoDampingState[ch] = echoDampingState[ch] + (in - echoDampingState[ch]) * echoDampingCoefficient;
+        echoDampingState[ch] = damp (echoDampingState[ch], ownEcho, otherEcho, echoDampingCoefficient);
         return dry + maths::tanh (echoDampingState[ch]) * feedback;
     }
 
@@ -50,40 +57,24 @@ public:
     void writeValues (const float* echo, const float* dry, float feedback, float* out) noexcept
     {
         for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto in = ownShare * echo[ch] + otherShare * echo[1 - ch];
-            echoDampingState[ch] = echoDampingState[ch] + (in - echoDampingState[ch]) * echoDampingCoefficient;
-        }
+            echoDampingState[ch] = damp (echoDampingState[ch], echo[ch], echo[1 - ch], echoDampingCoefficient);
         float saturated[2];
         maths::tanhPair (echoDampingState[0], echoDampingState[1], saturated[0], saturated[1]);
         out[0] = dry[0] + saturated[0] * feedback;
         out[1] = dry[1] + saturated[1] * feedback;
     }
 
-    // The values for n samples of every channel at once, each as writeValue gives it (with one
-    // channel, the cross-feed takes the channel's own echo): the damping runs sample by sample,
-    // then the tanh over the whole run. feedback holds each sample's amount.
-    template <int NumChannels>
-    void writeBlock (const float* const* echo, const float* const* dry, const float* feedback, float* const* out, int n) noexcept
+    // The values to write for a run of n damped values of a channel (states that damp gave, in
+    // a loop of the caller's that takes the state out and gives it back): dry plus their tanh
+    // times each sample's feedback amount, the tanh over the run at once. out may be damped.
+    static void saturate (const float* damped, const float* dry, const float* feedback, float* out, int n) noexcept
     {
-        for (int ch = 0; ch < NumChannels; ++ch)
-        {
-            const auto* own = echo[ch];
-            const auto* other = echo[NumChannels == 2 ? 1 - ch : ch];
-            auto state = echoDampingState[ch];
-            for (int j = 0; j < n; ++j)
-            {
-                const auto in = ownShare * own[j] + otherShare * other[j];
-                state = state + (in - state) * echoDampingCoefficient;
-                out[ch][j] = state;
-            }
-            echoDampingState[ch] = state;
-
-            maths::tanhBlock (out[ch], out[ch], n);
-            for (int j = 0; j < n; ++j)
-                out[ch][j] = dry[ch][j] + out[ch][j] * feedback[j];
-        }
+        maths::tanhBlock (damped, out, n);
+        for (int j = 0; j < n; ++j)
+            out[j] = dry[j] + out[j] * feedback[j];
     }
+
+    void setState (int ch, float state) noexcept { echoDampingState[ch] = state; }
 
     float coefficient() const noexcept { return echoDampingCoefficient; }
     float state (int ch) const noexcept { return echoDampingState[ch]; }
