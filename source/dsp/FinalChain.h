@@ -91,7 +91,7 @@ private:
         // Per chunk, the stateless part (blend and drive, the drive's tanh over the chunk at once)
         // runs first, then the stateful part (DC tracker, tone, dynamics, crusher, low cut).
         constexpr int chunk = 64;
-        float blended[NumChannels][chunk], driven[NumChannels][chunk], normaliserAt[chunk];
+        float blended[NumChannels][chunk], driven[NumChannels][chunk], normaliserAt[chunk], driveAt[chunk];
         GritAmounts amountsAt[chunk];
 
         for (int start = 0; start < block.numSamples; start += chunk)
@@ -102,6 +102,7 @@ private:
                 const auto i = start + j;
                 updateGrit (gritLane[i]);
                 amountsAt[j] = amounts;
+                driveAt[j] = amounts.drive;
                 normaliserAt[j] = drive.normaliser;
                 for (int ch = 0; ch < NumChannels; ++ch)
                 {
@@ -126,9 +127,8 @@ private:
                     envelope[ch][j] = dynamics.follow (ch, toned[ch][j], amountsAt[j].drive);
                 }
 
-            for (int j = 0; j < length; ++j)
-                for (int ch = 0; ch < NumChannels; ++ch)
-                    gain[ch][j] = dynamics.gainFor (envelope[ch][j], amountsAt[j].drive);
+            for (int ch = 0; ch < NumChannels; ++ch)
+                dynamics.gainsFor (envelope[ch], driveAt, gain[ch], length);
 
             for (int j = 0; j < length; ++j)
                 for (int ch = 0; ch < NumChannels; ++ch)
