@@ -24,9 +24,11 @@ using brineflux::maths::detail::bitsOf;
 using brineflux::maths::detail::floatFromBits;
 using Block = void (*) (const float*, float*, int) noexcept;
 
-// Runs block over every stride-th float of [first, last] in blocks of 61 (so every width meets a
-// tail) and counts the outputs that differ from scalar's; the first few are reported.
-std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t first, std::uint32_t last, std::uint32_t stride = 1)
+// Runs each of blocks over every stride-th float of [first, last] in blocks of 61 (so every width
+// meets a tail) and counts the outputs that differ from scalar's, worked out once for all of
+// them; the first few are reported.
+std::uint64_t differences (const std::vector<Block>& blocks, float (*scalar) (float), std::uint32_t first, std::uint32_t last,
+                           std::uint32_t stride = 1)
 {
     constexpr std::uint64_t chunk = 1u << 20;
     std::atomic<std::uint64_t> next{first}, count{0};
@@ -35,7 +37,7 @@ std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t f
     auto work = [&]
     {
         constexpr int n = 61;
-        float in[n], out[n];
+        float in[n], expected[n], out[n];
         for (;;)
         {
             const auto start = next.fetch_add (chunk);
@@ -47,13 +49,18 @@ std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t f
                 const auto length = (int) std::min<std::uint64_t> (n, (end - b) / stride + 1);
                 for (int j = 0; j < length; ++j)
                     in[j] = floatFromBits ((std::uint32_t) std::min<std::uint64_t> (b + (std::uint64_t) j * stride, end));
-                block (in, out, length);
                 for (int j = 0; j < length; ++j)
-                    if (bitsOf (out[j]) != bitsOf (scalar (in[j])) && count.fetch_add (1) < 5)
-                    {
-                        std::lock_guard<std::mutex> lock (mutex);
-                        ADD_FAILURE() << "input " << std::hexfloat << in[j] << ": block " << out[j] << ", scalar " << scalar (in[j]);
-                    }
+                    expected[j] = scalar (in[j]);
+                for (const auto block : blocks)
+                {
+                    block (in, out, length);
+                    for (int j = 0; j < length; ++j)
+                        if (bitsOf (out[j]) != bitsOf (expected[j]) && count.fetch_add (1) < 5)
+                        {
+                            std::lock_guard<std::mutex> lock (mutex);
+                            ADD_FAILURE() << "input " << std::hexfloat << in[j] << ": block " << out[j] << ", scalar " << expected[j];
+                        }
+                }
             }
         }
     };
@@ -64,6 +71,11 @@ std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t f
     for (auto& t : threads)
         t.join();
     return count.load();
+}
+
+std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t first, std::uint32_t last, std::uint32_t stride = 1)
+{
+    return differences (std::vector<Block>{block}, scalar, first, last, stride);
 }
 
 float scalarSin (float x) { return brineflux::maths::sin (x); }
@@ -172,38 +184,41 @@ TEST (VectorWidth, tanhPairMatchesScalar)
     }
 }
 
-TEST (VectorWidth, log10BlocksMatchScalarEveryPositiveFloat)
+// The widths this processor has of one function (its blocks, both widths in one pass so the
+// scalar values are worked out once), saying which are skipped.
+std::vector<Block> availableWidths (Block Width::*function)
 {
+    std::vector<Block> blocks;
     for (const auto& w : widths())
     {
-        if (!w.available)
-        {
+        if (w.available)
+            blocks.push_back (w.*function);
+        else
             std::printf ("%s: not available on this processor, skipped\n", w.name);
-            continue;
-        }
-        // Every positive finite float, subnormals included, whose value the lanes work out; the
-        // rest (zero, negative, infinite, not a number) through the scalar code, on every 257th
-        // float and the special values.
-        EXPECT_EQ (differences (w.log10, scalarLog10, 0x00000001u, 0x7f7fffffu), 0u) << w.name;
-        EXPECT_EQ (differences (w.log10, scalarLog10, 0, 0xffffffffu, 257), 0u) << w.name;
-        EXPECT_EQ (specialDifferences (w.log10, scalarLog10), 0u) << w.name;
     }
+    return blocks;
+}
+
+TEST (VectorWidth, log10BlocksMatchScalarEveryPositiveFloat)
+{
+    // Every positive finite float, subnormals included, whose value the lanes work out; the rest
+    // (zero, negative, infinite, not a number) through the scalar code, on every 257th float and
+    // the special values.
+    const auto blocks = availableWidths (&Width::log10);
+    EXPECT_EQ (differences (blocks, scalarLog10, 0x00000001u, 0x7f7fffffu), 0u);
+    EXPECT_EQ (differences (blocks, scalarLog10, 0, 0xffffffffu, 257), 0u);
+    for (const auto block : blocks)
+        EXPECT_EQ (specialDifferences (block, scalarLog10), 0u);
 }
 
 TEST (VectorWidth, exp10BlocksMatchScalarOverItsRange)
 {
-    for (const auto& w : widths())
-    {
-        if (!w.available)
-        {
-            std::printf ("%s: not available on this processor, skipped\n", w.name);
-            continue;
-        }
-        // Every float of -46 <= x <= 39, whose value the lanes work out; beyond, 10^x is 0 or
-        // infinite (or x itself, not a number) through the scalar code.
-        EXPECT_EQ (differences (w.exp10, scalarExp10, 0x00000000u, 0x421c0000u), 0u) << w.name;
-        EXPECT_EQ (differences (w.exp10, scalarExp10, 0x80000000u, 0xc2380000u), 0u) << w.name;
-        EXPECT_EQ (differences (w.exp10, scalarExp10, 0, 0xffffffffu, 257), 0u) << w.name;
-        EXPECT_EQ (specialDifferences (w.exp10, scalarExp10), 0u) << w.name;
-    }
+    // Every float of -46 <= x <= 39, whose value the lanes work out; beyond, 10^x is 0 or
+    // infinite (or x itself, not a number) through the scalar code.
+    const auto blocks = availableWidths (&Width::exp10);
+    EXPECT_EQ (differences (blocks, scalarExp10, 0x00000000u, 0x421c0000u), 0u);
+    EXPECT_EQ (differences (blocks, scalarExp10, 0x80000000u, 0xc2380000u), 0u);
+    EXPECT_EQ (differences (blocks, scalarExp10, 0, 0xffffffffu, 257), 0u);
+    for (const auto block : blocks)
+        EXPECT_EQ (specialDifferences (block, scalarExp10), 0u);
 }
