@@ -93,7 +93,7 @@ private:
         // runs first, then the stateful part (DC tracker, tone, dynamics, crusher; the low cut
         // one chunk behind).
         constexpr int chunk = 64;
-        float blended[NumChannels][chunk], driven[NumChannels][chunk], normaliserAt[chunk];
+        float blended[NumChannels][chunk], driven[NumChannels][chunk], normaliserAt[chunk], driveAt[chunk];
         GritAmounts amountsAt[chunk];
 
         int pendingStart = 0, pendingLength = 0; // the chunk whose low cut is still to run
@@ -105,6 +105,7 @@ private:
                 const auto i = start + j;
                 updateGrit (gritLane[i]);
                 amountsAt[j] = amounts;
+                driveAt[j] = amounts.drive;
                 normaliserAt[j] = drive.normaliser;
                 for (int ch = 0; ch < NumChannels; ++ch)
                 {
@@ -147,9 +148,8 @@ private:
                 std::copy (cut[ch], cut[ch] + pendingLength, block.reverb[ch] + pendingStart);
             }
 
-            for (int j = 0; j < length; ++j)
-                for (int ch = 0; ch < NumChannels; ++ch)
-                    gain[ch][j] = dynamics.gainFor (envelope[ch][j], amountsAt[j].drive);
+            for (int ch = 0; ch < NumChannels; ++ch)
+                dynamics.gainsFor (envelope[ch], driveAt, gain[ch], length);
 
             for (int ch = 0; ch < NumChannels; ++ch)
                 for (int j = 0; j < length; ++j)

@@ -4,11 +4,15 @@
 
 #include "EngineBlock.h"
 #include "../maths/Maths.h"
+#include "../maths/MathsBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace brineflux
 {
@@ -32,17 +36,20 @@ public:
         duckAttackCoefficient = maths::exp (-1.0f / (attackSeconds * fs));
         duckReleaseCoefficient = maths::exp (-1.0f / (releaseSeconds * fs));
 
-        lookaheadSamples = (int) std::lround (lookaheadSeconds * fs);
-        lookaheadDelay.setMaximumDelayInSamples (juce::jmax (0, lookaheadSamples) + 1);
-        lookaheadDelay.prepare (spec);
-        lookaheadDelay.setDelay ((float) lookaheadSamples);
+        lookaheadSamples = juce::jmax (0, (int) std::lround (lookaheadSeconds * fs));
+        for (auto& line : lookaheadLine)
+            line.assign ((size_t) lookaheadSamples, 0.0f);
         reset();
     }
 
     // Clears the lookahead's memory and the detector's envelope.
     void reset() noexcept
     {
-        lookaheadDelay.reset();
+        for (int ch = 0; ch < maxChannels; ++ch)
+        {
+            std::fill (lookaheadLine[ch].begin(), lookaheadLine[ch].end(), 0.0f);
+            linePosition[ch] = 0;
+        }
         duckEnvelope = 0.0f;
     }
 
@@ -61,27 +68,30 @@ public:
             for (int i = 0; i < numSamples; ++i)
                 block.dry[ch][i] = finiteOrSilence (block.host[ch][i]);
 
-        // The detector hears the mean of the undelayed channels...
+        // The detector hears the mean of the undelayed channels, added up channel by channel in
+        // duckGain (which then holds the levels, the envelope and at last the gains)...
+        auto* level = block.duckGain;
+        std::fill (level, level + numSamples, 0.0f);
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                level[i] = level[i] + block.dry[ch][i];
+
         const auto channelCount = (float) numChannels;
+        for (int i = 0; i < numSamples; ++i)
+            level[i] = std::abs (level[i] / channelCount);
+
         auto envelope = duckEnvelope;
         for (int i = 0; i < numSamples; ++i)
         {
-            auto sum = 0.0f;
-            for (int ch = 0; ch < numChannels; ++ch)
-                sum = sum + block.dry[ch][i];
-
-            const auto level = std::abs (sum / channelCount);
-            const auto a = level > envelope ? duckAttackCoefficient : duckReleaseCoefficient;
-            envelope = a * envelope + (1.0f - a) * level;
+            const auto a = level[i] > envelope ? duckAttackCoefficient : duckReleaseCoefficient;
+            envelope = a * envelope + (1.0f - a) * level[i];
             block.duckGain[i] = envelope;
         }
         duckEnvelope = envelope;
 
         // The gains, with their logarithms, in a pass of their own: the envelope loop above then
         // carries no library calls.
-        const auto* meltLane = block.lane (melt);
-        for (int i = 0; i < numSamples; ++i)
-            block.duckGain[i] = gainFor (block.duckGain[i], meltLane[i]);
+        gainsFor (block.duckGain, block.lane (melt), block.duckGain, numSamples);
 
         // ...then the same samples go through the lookahead, in place.
         delayInPlace (block.dry, numChannels, numSamples);
@@ -121,18 +131,77 @@ public:
         return maths::decibelsToGain (-reduction * meltValue);
     }
 
+    // gainFor of envelope[i] and meltLane[i] into gains[i], for i < n, bit for bit, with the
+    // logarithms and powers of ten worked out a block at a time: the samples that gainFor would
+    // take a logarithm of are gathered, and their gains put back in place. gains may be envelope.
+    static void gainsFor (const float* envelope, const float* meltLane, float* gains, int n) noexcept
+    {
+        constexpr int chunk = 256;
+        int index[chunk];
+        float value[chunk];
+        for (int start = 0; start < n; start += chunk)
+        {
+            const auto length = juce::jmin (chunk, n - start);
+            int count = 0;
+            for (int i = start; i < start + length; ++i)
+            {
+                // gainFor's first two tests, at once (a NaN envelope fails both).
+                index[count] = i;
+                value[count] = envelope[i];
+                count += (meltLane[i] > 0.0001f && envelope[i] >= 0.0251f) ? 1 : 0;
+                gains[i] = 1.0f;
+            }
+
+            maths::log10Block (value, value, count);
+            for (int k = 0; k < count; ++k)
+            {
+                const auto over = maths::decibelsFromLog10 (value[k]) - thresholdDb;
+                const auto reduction = juce::jmin (slope * over, maxReductionDb);
+                const auto decibels = -reduction * meltLane[index[k]];
+                value[k] = over <= 0.0f ? 0.0f : maths::gainExponentOf (decibels); // 10^0 is 1
+            }
+            maths::exp10Block (value, value, count);
+
+            for (int k = 0; k < count; ++k)
+                gains[index[k]] = value[k];
+        }
+    }
+
     float getEnvelope() const noexcept { return duckEnvelope; }
 
 private:
-    static float finiteOrSilence (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+    static constexpr int maxChannels = 2;
 
+    // As a comparison, so that the loops that use it vectorise: NaN fails it too.
+    static float finiteOrSilence (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
+
+    // Each channel's samples leave lookaheadSamples later: the line holds the latest ones, oldest
+    // at the channel's position, and each sample swaps places with the one it replaces. Every
+    // channel keeps its own position, so a block with fewer channels leaves the others' as they are.
     void delayInPlace (float* const* channels, int numChannels, int numSamples) noexcept
     {
-        juce::dsp::AudioBlock<float> audio (channels, (size_t) numChannels, (size_t) numSamples);
-        lookaheadDelay.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        if (lookaheadSamples == 0)
+            return;
+
+        for (int ch = 0; ch < juce::jmin (numChannels, maxChannels); ++ch)
+        {
+            auto* line = lookaheadLine[ch].data();
+            auto position = linePosition[ch];
+            for (int i = 0; i < numSamples;)
+            {
+                const auto length = juce::jmin (numSamples - i, lookaheadSamples - position);
+                std::swap_ranges (channels[ch] + i, channels[ch] + i + length, line + position);
+                i += length;
+                position += length;
+                if (position == lookaheadSamples)
+                    position = 0;
+            }
+            linePosition[ch] = position;
+        }
     }
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> lookaheadDelay{512};
+    std::vector<float> lookaheadLine[maxChannels];
+    int linePosition[maxChannels]{0, 0};
     int lookaheadSamples = 0;
     float duckAttackCoefficient = 0.99f;
     float duckReleaseCoefficient = 0.9999f;

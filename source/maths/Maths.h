@@ -236,7 +236,7 @@ inline float finishTanh (float x, float a, double t) noexcept
 
 // ln m for sqrt(1/2) <= m < sqrt(2), through s = (m - 1) / (m + 1): ln m = 2 atanh s, a series
 // in s^2 <= 0.0295, to s^25.
-inline double logNearOne (double m) noexcept
+template <typename T> BRINEFLUX_MATHS_INLINE T logNearOne (T m) noexcept
 {
     const auto s = (m - 1.0) / (m + 1.0);
     const auto z = s * s;
@@ -250,6 +250,18 @@ inline double logNearOne (double m) noexcept
                                  z * (1.0 / 15 + z * (1.0 / 17 + z * (1.0 / 19 + z * (1.0 / 21 + z * (1.0 / 23 + z * (1.0 / 25)))))))))));
     return 2.0 * s + 2.0 * s * (z * p);
 }
+
+// log10 x in double for x = m 2^e, from e and m as doubles (sqrt(1/2) <= m < sqrt(2)).
+constexpr double invLn10 = 0x1.bcb7b1526e50ep-2;
+
+template <typename T> BRINEFLUX_MATHS_INLINE T log10Reduced (T ed, T m) noexcept
+{
+    const auto ln = (ed * ln2Hi) + (ed * ln2Lo + logNearOne (m));
+    return ln * invLn10;
+}
+
+// 10^x = e^(x ln 10): ln 10 in two parts, the first with 29 significant bits, and log2 10.
+constexpr double ln10Hi = 0x1.26bb1bb000000p+1, ln10Lo = 0x1.6aaa2b05ba95bp-28, log2Of10 = 0x1.a934f0979a371p+1;
 } // namespace detail
 
 // sin x, correctly rounded for 0 <= x <= 6.2831855f (the phases and curve arguments the plug-in
@@ -303,8 +315,7 @@ inline float exp10 (float x) noexcept
         return 0.0f;
     if (std::isnan (x))
         return x;
-    return detail::roundChecked (detail::exp10Exceptions, x,
-                                 detail::expOfProduct (x, 0x1.26bb1bb000000p+1, 0x1.6aaa2b05ba95bp-28, 0x1.a934f0979a371p+1));
+    return detail::roundChecked (detail::exp10Exceptions, x, detail::expOfProduct (x, detail::ln10Hi, detail::ln10Lo, detail::log2Of10));
 }
 
 // 0.16f^x (the float nearest 0.16, raised to x), correctly rounded for 0 <= x <= 1.
@@ -346,10 +357,8 @@ inline float log10 (float x) noexcept
         ++e;
     }
     const double m = detail::floatFromBits (mantissaBits);
-    constexpr double invLn10 = 0x1.bcb7b1526e50ep-2;
     const double ed = e;
-    const auto ln = (ed * detail::ln2Hi) + (ed * detail::ln2Lo + detail::logNearOne (m));
-    return detail::roundChecked (detail::log10Exceptions, x, ln * invLn10);
+    return detail::roundChecked (detail::log10Exceptions, x, detail::log10Reduced (ed, m));
 }
 
 // The decibel conversions of juce::Decibels with a floor of -100 dB, on these functions.
@@ -362,6 +371,18 @@ inline float gainToDecibels (float gain) noexcept
     const auto db = log10 (gain) * 20.0f;
     return db > -100.0f ? db : -100.0f;
 }
+
+// The conversions' steps on either side of their logarithm and power of ten, for gains worked out
+// a block at a time (log10Block, exp10Block): for a gain above 0, gainToDecibels (gain) is
+// decibelsFromLog10 (log10 (gain)), and decibelsToGain (decibels) is
+// exp10 (gainExponentOf (decibels)) for every decibels, as 10^-inf is 0.
+inline float decibelsFromLog10 (float log10OfGain) noexcept
+{
+    const auto db = log10OfGain * 20.0f;
+    return db > -100.0f ? db : -100.0f;
+}
+
+inline float gainExponentOf (float decibels) noexcept { return decibels > -100.0f ? decibels * 0.05f : -HUGE_VALF; }
 
 // tan x, rounded once to float, for a double 0 <= x <= 0.1 (the state-variable filter's
 // pi fc / fs for its low cut): the odd Taylor series to x^17, checked against MPFR over every

@@ -231,3 +231,104 @@ void tanhPair (float x0, float x1, float& out0, float& out1) noexcept
     out1 = detail::finishTanh (x1, std::fabs (x1), t[1]);
 }
 } // namespace brineflux::maths
+
+// log10 and 10^x, a block at a time.
+namespace brineflux::maths::detail
+{
+namespace
+{
+// The double log10 x works out for W lanes of positive finite x, as maths::log10. A float x
+// converts to a normal double (a subnormal float too), whose fields give x = m 2^e with
+// 1 <= m < 2 directly; m above sqrt 2 is halved, so m and e are those log10 finds. Other lanes
+// (zero, negative, infinite, not a number) come out as anything; log10BlockLanes ignores them.
+template <int W> BRINEFLUX_MATHS_INLINE void log10Lanes (const float* x, double* y) noexcept
+{
+    using Doubles = typename Lanes<W>::Doubles;
+    using Bits = typename Lanes<W>::Bits;
+    constexpr std::int64_t fraction = 0x000fffffffffffff, exponentOfOne = 0x3ff0000000000000, exponentOfTwoTo52 = 0x4330000000000000;
+    const auto bits = (Bits) load<W> (x);
+    const auto unhalved = (Doubles) ((bits & fraction) | exponentOfOne);
+    // 2^52 + the biased exponent, less 2^52 + the bias: exactly the exponent.
+    const auto unhalvedExponent = (Doubles) ((bits >> 52) | exponentOfTwoTo52) - (0x1p52 + 1023.0);
+    // The largest float mantissa that log10 keeps whole (its mantissa bits 0x3fb504f3).
+    constexpr double largestKept = (double) 0x1.6a09e6p+0f;
+    const Bits halve = unhalved > largestKept;
+    const auto m = select (halve, unhalved * 0.5, unhalved);
+    const auto ed = select (halve, unhalvedExponent + 1.0, unhalvedExponent);
+    const auto result = log10Reduced (ed, m);
+    std::memcpy (y, &result, sizeof result);
+}
+
+// The double 10^x works out for W lanes of -46 <= x <= 39, as maths::exp10; other lanes come out
+// as anything, and exp10BlockLanes ignores them.
+template <int W> BRINEFLUX_MATHS_INLINE void exp10Lanes (const float* x, double* y) noexcept
+{
+    using Doubles = typename Lanes<W>::Doubles;
+    using Bits = typename Lanes<W>::Bits;
+    constexpr double shifter = 0x1.8p52;
+    const auto xd = load<W> (x);
+    const Doubles kd = (xd * log2Of10 + shifter) - shifter;
+    const auto powerOfTwo = (Doubles) ((Bits) (kd + (0x1p52 + 1023.0)) << 52);
+    const auto result = expReduced (xd, kd, ln10Hi, ln10Lo) * powerOfTwo;
+    std::memcpy (y, &result, sizeof result);
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void log10BlockLanes (const float* x, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        double y[W];
+        log10Lanes<W> (x + i, y);
+        for (int j = 0; j < W; ++j)
+        {
+            const auto v = x[i + j];
+            const auto positiveAndFinite = bitsOf (v) - 1u < 0x7f7fffffu;
+            out[i + j] = positiveAndFinite ? roundChecked (log10Exceptions, v, y[j]) : maths::log10 (v);
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = maths::log10 (x[i]);
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void exp10BlockLanes (const float* x, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        double y[W];
+        exp10Lanes<W> (x + i, y);
+        for (int j = 0; j < W; ++j)
+        {
+            const auto v = x[i + j];
+            out[i + j] = v >= -46.0f && v <= 39.0f ? roundChecked (exp10Exceptions, v, y[j]) : maths::exp10 (v);
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = maths::exp10 (x[i]);
+}
+} // namespace
+
+void log10BlockTwoLanes (const float* x, float* out, int n) noexcept { log10BlockLanes<2> (x, out, n); }
+void exp10BlockTwoLanes (const float* x, float* out, int n) noexcept { exp10BlockLanes<2> (x, out, n); }
+
+#if BRINEFLUX_FOUR_LANES
+BRINEFLUX_FOUR_LANES_TARGET void log10BlockFourLanes (const float* x, float* out, int n) noexcept { log10BlockLanes<4> (x, out, n); }
+BRINEFLUX_FOUR_LANES_TARGET void exp10BlockFourLanes (const float* x, float* out, int n) noexcept { exp10BlockLanes<4> (x, out, n); }
+#else
+void log10BlockFourLanes (const float* x, float* out, int n) noexcept { log10BlockLanes<2> (x, out, n); }
+void exp10BlockFourLanes (const float* x, float* out, int n) noexcept { exp10BlockLanes<2> (x, out, n); }
+#endif
+} // namespace brineflux::maths::detail
+
+namespace brineflux::maths
+{
+namespace
+{
+const detail::BlockFunction log10BlockChosen = detail::hasFourLanes ? detail::log10BlockFourLanes : detail::log10BlockTwoLanes;
+const detail::BlockFunction exp10BlockChosen = detail::hasFourLanes ? detail::exp10BlockFourLanes : detail::exp10BlockTwoLanes;
+} // namespace
+
+void log10Block (const float* x, float* out, int n) noexcept { log10BlockChosen (x, out, n); }
+void exp10Block (const float* x, float* out, int n) noexcept { exp10BlockChosen (x, out, n); }
+} // namespace brineflux::maths

@@ -31,3 +31,22 @@ void tanhBlockTwoLanes (const float* x, float* out, int n) noexcept;
 void tanhBlockFourLanes (const float* x, float* out, int n) noexcept;
 } // namespace detail
 } // namespace brineflux::maths
+
+// Block versions of log10 and 10^x, the same values bit for bit as maths::log10 and maths::exp10,
+// for the gain computers' decibel conversions.
+namespace brineflux::maths
+{
+// log10 of x[i] into out[i], for i < n, for every float. out may be x.
+void log10Block (const float* x, float* out, int n) noexcept;
+
+// 10^x[i] into out[i], for i < n, for every float. out may be x.
+void exp10Block (const float* x, float* out, int n) noexcept;
+
+namespace detail
+{
+void log10BlockTwoLanes (const float* x, float* out, int n) noexcept;
+void log10BlockFourLanes (const float* x, float* out, int n) noexcept;
+void exp10BlockTwoLanes (const float* x, float* out, int n) noexcept;
+void exp10BlockFourLanes (const float* x, float* out, int n) noexcept;
+} // namespace detail
+} // namespace brineflux::maths

@@ -84,6 +84,8 @@ int main (int argc, char** argv)
     digestOf ("powThreeHalves", powThreeHalvesOf, 0, 0x3f800000u);
     blockDigestOf ("sinBlock", brineflux::maths::sinBlock, 0, 0x40c90fdbu);
     blockDigestOf ("tanhBlock", brineflux::maths::tanhBlock, 0, 0xffffffffu);
+    blockDigestOf ("exp10Block", brineflux::maths::exp10Block, 0, 0xffffffffu);
+    blockDigestOf ("log10Block", brineflux::maths::log10Block, 0, 0x7f7fffffu);
     std::printf ("low cut g 48k    %08" PRIx32 "\n", bitsOf (brineflux::maths::tanOfSmall (3.141592653589793 * 150.0 / 48000.0)));
     return 0;
 }

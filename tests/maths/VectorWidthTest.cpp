@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
 //
-// The block versions of sin and tanh (source/maths/MathsBlock.h) give the scalar functions' bits
+// The block versions of sin, tanh, log10 and 10^x (source/maths/MathsBlock.h) give the scalar functions' bits
 // at every vector width, for every input whose value the vector lanes work out: with the scalar
 // functions proven correctly rounded (MathsProofTest.cpp), so are the blocks. The four-lane (AVX2) width is checked
 // where the processor has it; elsewhere the test says it was skipped.
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,18 +24,20 @@ using brineflux::maths::detail::bitsOf;
 using brineflux::maths::detail::floatFromBits;
 using Block = void (*) (const float*, float*, int) noexcept;
 
-// Runs block over every stride-th float of [first, last] in blocks of 61 (so every width meets a
-// tail) and counts the outputs that differ from scalar's; the first few are reported.
-std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t first, std::uint32_t last, std::uint32_t stride = 1)
+// Runs each of blocks over every stride-th float of [first, last] in blocks of 61 (so every width
+// meets a tail) and counts the outputs that differ from scalar's, worked out once for all of
+// them; the first few are reported.
+std::uint64_t differences (const std::vector<Block>& blocks, float (*scalar) (float), std::uint32_t first, std::uint32_t last,
+                           std::uint32_t stride = 1)
 {
     constexpr std::uint64_t chunk = 1u << 20;
-    std::atomic<std::uint64_t> next { first }, count { 0 };
+    std::atomic<std::uint64_t> next{first}, count{0};
     std::mutex mutex;
 
     auto work = [&]
     {
         constexpr int n = 61;
-        float in[n], out[n];
+        float in[n], expected[n], out[n];
         for (;;)
         {
             const auto start = next.fetch_add (chunk);
@@ -46,13 +49,18 @@ std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t f
                 const auto length = (int) std::min<std::uint64_t> (n, (end - b) / stride + 1);
                 for (int j = 0; j < length; ++j)
                     in[j] = floatFromBits ((std::uint32_t) std::min<std::uint64_t> (b + (std::uint64_t) j * stride, end));
-                block (in, out, length);
                 for (int j = 0; j < length; ++j)
-                    if (bitsOf (out[j]) != bitsOf (scalar (in[j])) && count.fetch_add (1) < 5)
-                    {
-                        std::lock_guard<std::mutex> lock (mutex);
-                        ADD_FAILURE() << "input " << std::hexfloat << in[j] << ": block " << out[j] << ", scalar " << scalar (in[j]);
-                    }
+                    expected[j] = scalar (in[j]);
+                for (const auto block : blocks)
+                {
+                    block (in, out, length);
+                    for (int j = 0; j < length; ++j)
+                        if (bitsOf (out[j]) != bitsOf (expected[j]) && count.fetch_add (1) < 5)
+                        {
+                            std::lock_guard<std::mutex> lock (mutex);
+                            ADD_FAILURE() << "input " << std::hexfloat << in[j] << ": block " << out[j] << ", scalar " << expected[j];
+                        }
+                }
             }
         }
     };
@@ -65,21 +73,71 @@ std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t f
     return count.load();
 }
 
+std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t first, std::uint32_t last, std::uint32_t stride = 1)
+{
+    return differences (std::vector<Block>{block}, scalar, first, last, stride);
+}
+
 float scalarSin (float x) { return brineflux::maths::sin (x); }
 float scalarTanh (float x) { return brineflux::maths::tanh (x); }
+float scalarLog10 (float x) { return brineflux::maths::log10 (x); }
+float scalarExp10 (float x) { return brineflux::maths::exp10 (x); }
 
 struct Width
 {
     const char* name;
     Block sin, tanh;
     bool available;
+    Block log10, exp10;
 };
 
 std::vector<Width> widths()
 {
     using namespace brineflux::maths::detail;
-    return {{"two lanes", sinBlockTwoLanes, tanhBlockTwoLanes, true},
-            {"four lanes (AVX2)", sinBlockFourLanes, tanhBlockFourLanes, fourLanesAvailable()}};
+    return {{"two lanes", sinBlockTwoLanes, tanhBlockTwoLanes, true, log10BlockTwoLanes, exp10BlockTwoLanes},
+            {"four lanes (AVX2)", sinBlockFourLanes, tanhBlockFourLanes, fourLanesAvailable(), log10BlockFourLanes, exp10BlockFourLanes}};
+}
+
+// Values at the edges of the lanes' domains, each put in turn at every position of a block of
+// ordinary values, so that a lane meets it next to lanes that do work out their value.
+std::uint64_t specialDifferences (Block block, float (*scalar) (float))
+{
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float largest = std::numeric_limits<float>::max();
+    // Zeros, infinities, NaN, negatives; the subnormal and normal ends; exp10's range ends and
+    // their neighbours outside; log10's exact values and the edge of its mantissa halving.
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              inf,
+                              -inf,
+                              nan,
+                              -1.0f,
+                              -0x1p-149f,
+                              0x1p-149f,
+                              0x1p-126f,
+                              0x1.fffffcp-127f,
+                              largest,
+                              39.0f,
+                              0x1.380002p+5f,
+                              -46.0f,
+                              -0x1.700002p+5f,
+                              1.0f,
+                              10.0f,
+                              0x1.6a09e6p+0f,
+                              0x1.6a09e8p+0f};
+    std::uint64_t count = 0;
+    for (const auto special : specials)
+        for (int position = 0; position < 8; ++position)
+        {
+            float in[11], out[11];
+            for (int j = 0; j < 11; ++j)
+                in[j] = j == position ? special : 0.25f + 0.5f * (float) j;
+            block (in, out, 11);
+            for (int j = 0; j < 11; ++j)
+                if (bitsOf (out[j]) != bitsOf (scalar (in[j])) && count++ < 5)
+                    ADD_FAILURE() << "input " << std::hexfloat << in[j] << ": block " << out[j] << ", scalar " << scalar (in[j]);
+        }
+    return count;
 }
 } // namespace
 
@@ -87,7 +145,7 @@ TEST (VectorWidth, sinBlocksMatchScalarEveryPhase)
 {
     for (const auto& w : widths())
     {
-        if (! w.available)
+        if (!w.available)
         {
             std::printf ("%s: not available on this processor, skipped\n", w.name);
             continue;
@@ -100,7 +158,7 @@ TEST (VectorWidth, tanhBlocksMatchScalar)
 {
     for (const auto& w : widths())
     {
-        if (! w.available)
+        if (!w.available)
         {
             std::printf ("%s: not available on this processor, skipped\n", w.name);
             continue;
@@ -115,7 +173,7 @@ TEST (VectorWidth, tanhBlocksMatchScalar)
 
 TEST (VectorWidth, tanhPairMatchesScalar)
 {
-    const float cases[][2] = {{0.0f, -0.0f}, {0.3f, -0.3f}, {0.124f, 0.126f}, {1.0e-5f, 9.2f},
+    const float cases[][2] = {{0.0f, -0.0f},  {0.3f, -0.3f},         {0.124f, 0.126f}, {1.0e-5f, 9.2f},
                               {-20.0f, 3.0f}, {0x1p-12f, -0x1p-13f}, {8.99f, -0.5f}};
     for (const auto& c : cases)
     {
@@ -124,4 +182,43 @@ TEST (VectorWidth, tanhPairMatchesScalar)
         EXPECT_EQ (bitsOf (a), bitsOf (brineflux::maths::tanh (c[0]))) << c[0];
         EXPECT_EQ (bitsOf (b), bitsOf (brineflux::maths::tanh (c[1]))) << c[1];
     }
+}
+
+// The widths this processor has of one function (its blocks, both widths in one pass so the
+// scalar values are worked out once), saying which are skipped.
+std::vector<Block> availableWidths (Block Width::*function)
+{
+    std::vector<Block> blocks;
+    for (const auto& w : widths())
+    {
+        if (w.available)
+            blocks.push_back (w.*function);
+        else
+            std::printf ("%s: not available on this processor, skipped\n", w.name);
+    }
+    return blocks;
+}
+
+TEST (VectorWidth, log10BlocksMatchScalarEveryPositiveFloat)
+{
+    // Every positive finite float, subnormals included, whose value the lanes work out; the rest
+    // (zero, negative, infinite, not a number) through the scalar code, on every 257th float and
+    // the special values.
+    const auto blocks = availableWidths (&Width::log10);
+    EXPECT_EQ (differences (blocks, scalarLog10, 0x00000001u, 0x7f7fffffu), 0u);
+    EXPECT_EQ (differences (blocks, scalarLog10, 0, 0xffffffffu, 257), 0u);
+    for (const auto block : blocks)
+        EXPECT_EQ (specialDifferences (block, scalarLog10), 0u);
+}
+
+TEST (VectorWidth, exp10BlocksMatchScalarOverItsRange)
+{
+    // Every float of -46 <= x <= 39, whose value the lanes work out; beyond, 10^x is 0 or
+    // infinite (or x itself, not a number) through the scalar code.
+    const auto blocks = availableWidths (&Width::exp10);
+    EXPECT_EQ (differences (blocks, scalarExp10, 0x00000000u, 0x421c0000u), 0u);
+    EXPECT_EQ (differences (blocks, scalarExp10, 0x80000000u, 0xc2380000u), 0u);
+    EXPECT_EQ (differences (blocks, scalarExp10, 0, 0xffffffffu, 257), 0u);
+    for (const auto block : blocks)
+        EXPECT_EQ (specialDifferences (block, scalarExp10), 0u);
 }

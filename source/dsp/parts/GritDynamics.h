@@ -4,6 +4,7 @@
 
 #include "Choose.h"
 #include "../../maths/Maths.h"
+#include "../../maths/MathsBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -15,7 +16,7 @@ namespace brineflux
 // Feed-forward compressor: 2:1 above -24 dBFS, at most 6 dB, scaled by the drive amount. Its
 // envelope freezes while the drive amount is off. A part of the final chain, which runs the
 // envelopes over a stretch of samples first (follow) and then works out their gains, with their
-// logarithms, in a pass of their own (gainFor).
+// logarithms, in a pass of their own (gainsFor, a block at a time, as gainFor gives each).
 class GritDynamics
 {
 public:
@@ -80,6 +81,48 @@ public:
 
         const auto reduction = juce::jmin (0.5f * over, 6.0f);
         return maths::decibelsToGain (-reduction * drive);
+    }
+
+    // gainFor of e[i] and drive[i] into gains[i], for i < n, bit for bit, with the logarithms and
+    // powers of ten worked out a block at a time: the samples that gainFor would take a logarithm
+    // of are gathered, and their gains put back in place; gainFor itself answers the others
+    // without one. gains may be e.
+    void gainsFor (const float* e, const float* drive, float* gains, int n) noexcept
+    {
+        constexpr int chunk = 64;
+        int index[chunk];
+        float value[chunk];
+        for (int start = 0; start < n; start += chunk)
+        {
+            const auto length = juce::jmin (chunk, n - start);
+            int count = 0;
+            for (int i = start; i < start + length; ++i)
+            {
+                if (isOn (drive[i]) && e[i] >= 0.063f && e[i] < 0.2515f)
+                {
+                    index[count] = i;
+                    value[count] = e[i];
+                    ++count;
+                }
+                else
+                {
+                    gains[i] = gainFor (e[i], drive[i]);
+                }
+            }
+
+            maths::log10Block (value, value, count);
+            for (int k = 0; k < count; ++k)
+            {
+                const auto over = maths::decibelsFromLog10 (value[k]) + 24.0f;
+                const auto reduction = juce::jmin (0.5f * over, 6.0f);
+                const auto decibels = -reduction * drive[index[k]];
+                value[k] = over <= 0.0f ? 0.0f : maths::gainExponentOf (decibels); // 10^0 is 1
+            }
+            maths::exp10Block (value, value, count);
+
+            for (int k = 0; k < count; ++k)
+                gains[index[k]] = value[k];
+        }
     }
 
     float envelope (int ch) const noexcept { return levelEnvelope[ch]; }
