@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineBlock.h"
+#include "parts/Choose.h"
 #include "../maths/Maths.h"
 #include "../maths/MathsBlock.h"
 
@@ -80,11 +81,13 @@ public:
         for (int i = 0; i < numSamples; ++i)
             level[i] = std::abs (level[i] / channelCount);
 
+        // Both steps, then the one that applies: the choice waits for no multiplication.
         auto envelope = duckEnvelope;
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto a = level[i] > envelope ? duckAttackCoefficient : duckReleaseCoefficient;
-            envelope = a * envelope + (1.0f - a) * level[i];
+            const auto attack = duckAttackCoefficient * envelope + (1.0f - duckAttackCoefficient) * level[i];
+            const auto release = duckReleaseCoefficient * envelope + (1.0f - duckReleaseCoefficient) * level[i];
+            envelope = chooseIfGreater (level[i], envelope, attack, release);
             block.duckGain[i] = envelope;
         }
         duckEnvelope = envelope;
