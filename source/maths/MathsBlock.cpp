@@ -117,59 +117,75 @@ template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles tanhLanes (co
                              : select (small, tanhSmall (a), tanhFromExp (expReduced (a, kd, 2.0, 0.0) * powerOfTwo));
 }
 
-template <int W> BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, float* out, int n) noexcept
+// A block of n values, W at a time by Group (x, out), which works out W lanes. The last few
+// values, fewer than W, go through the lanes too, padded with copies of the last input, so that a
+// short block costs little more than its share of a long one.
+template <int W, void Group (const float*, float*) noexcept>
+BRINEFLUX_MATHS_INLINE void inGroups (const float* x, float* out, int n) noexcept
 {
     int i = 0;
     for (; i + W <= n; i += W)
+        Group (x + i, out + i);
+    if (i == n)
+        return;
+
+    float in[W], result[W];
+    for (int j = 0; j < W; ++j)
+        in[j] = x[i + j < n ? i + j : n - 1];
+    Group (in, result);
+    std::memcpy (out + i, result, (std::size_t) (n - i) * sizeof (float));
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void sinGroup (const float* x, float* out) noexcept
+{
+    const auto y = sinLanes<W> (x);
+    typename Lanes<W>::Floats rounded;
+    if (roundAllLanes<W> (y, rounded))
+        return std::memcpy (out, &rounded, sizeof rounded), void();
+
+    double lanes[W];
+    std::memcpy (lanes, &y, sizeof y);
+    for (int j = 0; j < W; ++j)
+        out[j] = roundChecked (sinExceptions, x[j], lanes[j]);
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void tanhGroup (const float* x, float* out) noexcept
+{
+    using Floats = typename Lanes<W>::Floats;
+    using Ints = typename Lanes<W>::Ints;
+    const auto t = tanhLanes<W> (x);
+
+    // Where every lane's |x| lies in [2^-12, 9.1), each result is t rounded, given x's sign.
+    Floats xs;
+    std::memcpy (&xs, x, sizeof xs);
+    const auto sign = (Ints) xs & (std::int32_t) 0x80000000;
+    const auto a = (Floats) ((Ints) xs & (std::int32_t) 0x7fffffff);
+    const Ints worked = (a >= 0x1p-12f) & (a < 9.1f);
+    Floats rounded;
+    if (allLanes (worked) && roundAllLanes<W> (t, rounded))
     {
-        const auto y = sinLanes<W> (x + i);
-        typename Lanes<W>::Floats rounded;
-        if (roundAllLanes<W> (y, rounded))
-        {
-            std::memcpy (out + i, &rounded, sizeof rounded);
-            continue;
-        }
-        double lanes[W];
-        std::memcpy (lanes, &y, sizeof y);
-        for (int j = 0; j < W; ++j)
-            out[i + j] = roundChecked (sinExceptions, x[i + j], lanes[j]);
+        const auto result = (Floats) ((Ints) rounded | sign);
+        std::memcpy (out, &result, sizeof result);
+        return;
     }
-    for (; i < n; ++i)
-        out[i] = maths::sin (x[i]);
+
+    double lanes[W];
+    std::memcpy (lanes, &t, sizeof t);
+    for (int j = 0; j < W; ++j)
+    {
+        const auto v = x[j];
+        out[j] = finishTanh (v, std::fabs (v), lanes[j]);
+    }
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, float* out, int n) noexcept
+{
+    inGroups<W, sinGroup<W>> (x, out, n);
 }
 
 template <int W> BRINEFLUX_MATHS_INLINE void tanhBlockLanes (const float* x, float* out, int n) noexcept
 {
-    using Floats = typename Lanes<W>::Floats;
-    using Ints = typename Lanes<W>::Ints;
-    int i = 0;
-    for (; i + W <= n; i += W)
-    {
-        const auto t = tanhLanes<W> (x + i);
-
-        // Where every lane's |x| lies in [2^-12, 9.1), each result is t rounded, given x's sign.
-        Floats xs;
-        std::memcpy (&xs, x + i, sizeof xs);
-        const auto sign = (Ints) xs & (std::int32_t) 0x80000000;
-        const auto a = (Floats) ((Ints) xs & (std::int32_t) 0x7fffffff);
-        const Ints worked = (a >= 0x1p-12f) & (a < 9.1f);
-        Floats rounded;
-        if (allLanes (worked) && roundAllLanes<W> (t, rounded))
-        {
-            const auto result = (Floats) ((Ints) rounded | sign);
-            std::memcpy (out + i, &result, sizeof result);
-            continue;
-        }
-        double lanes[W];
-        std::memcpy (lanes, &t, sizeof t);
-        for (int j = 0; j < W; ++j)
-        {
-            const auto v = x[i + j];
-            out[i + j] = finishTanh (v, std::fabs (v), lanes[j]);
-        }
-    }
-    for (; i < n; ++i)
-        out[i] = maths::tanh (x[i]);
+    inGroups<W, tanhGroup<W>> (x, out, n);
 }
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -273,39 +289,60 @@ template <int W> BRINEFLUX_MATHS_INLINE void exp10Lanes (const float* x, double*
     std::memcpy (y, &result, sizeof result);
 }
 
+template <int W> BRINEFLUX_MATHS_INLINE void log10Group (const float* x, float* out) noexcept
+{
+    double y[W];
+    log10Lanes<W> (x, y);
+
+    // Every lane positive and finite, and none near a rounding boundary: the lanes rounded at once.
+    using Ints = typename Lanes<W>::Ints;
+    Ints bits;
+    std::memcpy (&bits, x, sizeof bits);
+    const Ints positiveAndFinite = (bits > 0) & (bits < 0x7f800000);
+    typename Lanes<W>::Doubles lanes;
+    std::memcpy (&lanes, y, sizeof lanes);
+    typename Lanes<W>::Floats rounded;
+    if (allLanes (positiveAndFinite) && roundAllLanes<W> (lanes, rounded))
+        return std::memcpy (out, &rounded, sizeof rounded), void();
+
+    for (int j = 0; j < W; ++j)
+    {
+        const auto v = x[j];
+        const auto positiveAndFinite = bitsOf (v) - 1u < 0x7f7fffffu;
+        out[j] = positiveAndFinite ? roundChecked (log10Exceptions, v, y[j]) : maths::log10 (v);
+    }
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void exp10Group (const float* x, float* out) noexcept
+{
+    double y[W];
+    exp10Lanes<W> (x, y);
+
+    // Every lane in range, and none near a rounding boundary: the lanes rounded at once.
+    typename Lanes<W>::Floats xs;
+    std::memcpy (&xs, x, sizeof xs);
+    typename Lanes<W>::Doubles lanes;
+    std::memcpy (&lanes, y, sizeof lanes);
+    typename Lanes<W>::Floats rounded;
+    const typename Lanes<W>::Ints inRange = (xs >= -46.0f) & (xs <= 39.0f);
+    if (allLanes (inRange) && roundAllLanes<W> (lanes, rounded))
+        return std::memcpy (out, &rounded, sizeof rounded), void();
+
+    for (int j = 0; j < W; ++j)
+    {
+        const auto v = x[j];
+        out[j] = v >= -46.0f && v <= 39.0f ? roundChecked (exp10Exceptions, v, y[j]) : maths::exp10 (v);
+    }
+}
+
 template <int W> BRINEFLUX_MATHS_INLINE void log10BlockLanes (const float* x, float* out, int n) noexcept
 {
-    int i = 0;
-    for (; i + W <= n; i += W)
-    {
-        double y[W];
-        log10Lanes<W> (x + i, y);
-        for (int j = 0; j < W; ++j)
-        {
-            const auto v = x[i + j];
-            const auto positiveAndFinite = bitsOf (v) - 1u < 0x7f7fffffu;
-            out[i + j] = positiveAndFinite ? roundChecked (log10Exceptions, v, y[j]) : maths::log10 (v);
-        }
-    }
-    for (; i < n; ++i)
-        out[i] = maths::log10 (x[i]);
+    inGroups<W, log10Group<W>> (x, out, n);
 }
 
 template <int W> BRINEFLUX_MATHS_INLINE void exp10BlockLanes (const float* x, float* out, int n) noexcept
 {
-    int i = 0;
-    for (; i + W <= n; i += W)
-    {
-        double y[W];
-        exp10Lanes<W> (x + i, y);
-        for (int j = 0; j < W; ++j)
-        {
-            const auto v = x[i + j];
-            out[i + j] = v >= -46.0f && v <= 39.0f ? roundChecked (exp10Exceptions, v, y[j]) : maths::exp10 (v);
-        }
-    }
-    for (; i < n; ++i)
-        out[i] = maths::exp10 (x[i]);
+    inGroups<W, exp10Group<W>> (x, out, n);
 }
 } // namespace
 
