@@ -66,8 +66,15 @@ public:
         auto* wet = block.lanes[wetMix];
         if (!meltRamps)
         {
-            juce::FloatVectorOperations::fill (dry, dryMixForMelt (meltLane[0]), block.numSamples);
-            juce::FloatVectorOperations::fill (wet, wetMixForMelt (meltLane[0]), block.numSamples);
+            // A resting Melt keeps its levels from block to block.
+            if (!juce::exactlyEqual (meltLane[0], restingMelt))
+            {
+                restingMelt = meltLane[0];
+                restingDryMix = dryMixForMelt (restingMelt);
+                restingWetMix = wetMixForMelt (restingMelt);
+            }
+            juce::FloatVectorOperations::fill (dry, restingDryMix, block.numSamples);
+            juce::FloatVectorOperations::fill (wet, restingWetMix, block.numSamples);
             return;
         }
 
@@ -110,5 +117,6 @@ private:
 
     Smoother spaceSmoother, gritSmoother, driftSmoother, meltSmoother;
     Targets targets{};
+    float restingMelt = -1.0f, restingDryMix = 1.0f, restingWetMix = 0.0f;
 };
 } // namespace brineflux

@@ -24,6 +24,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         toneSampleRate = spec.sampleRate;
+        toneGrit = -1.0f;
         const auto fs = (float) spec.sampleRate;
         // 62.831856 is 2 pi x 10 Hz, the DC tracker's corner, rounded to single precision.
         dcBlockCoefficient = 1.0f - maths::exp (-62.831856f / fs);
@@ -47,7 +48,14 @@ public:
 
     // Once per block, from the Grit value at the block's last sample: the tone low-pass's cutoff.
     // Drive, dynamics and crusher follow the grit lane sample by sample.
-    void setGrit (float grit) noexcept { toneCoefficient = toneCoefficientFor (grit, (float) toneSampleRate); }
+    // Worked out again only when the value moves: Grit holds still most of the time.
+    void setGrit (float grit) noexcept
+    {
+        if (juce::exactlyEqual (grit, toneGrit))
+            return;
+        toneGrit = grit;
+        toneCoefficient = toneCoefficientFor (grit, (float) toneSampleRate);
+    }
 
     // Tone low-pass cutoff: closes from 20 kHz as drive rises, reopens as crushing rises, and
     // stays below 0.45 x the sample rate.
@@ -197,6 +205,7 @@ private:
 
     double toneSampleRate = 44100.0;
     float toneCoefficient = 1.0f;
+    float toneGrit = -1.0f; // the Grit value toneCoefficient is for
     float dcBlockCoefficient = 0.001f;
     float toneState[2]{0.0f, 0.0f};
     float dcBlockState[2]{0.0f, 0.0f};

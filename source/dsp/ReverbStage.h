@@ -18,6 +18,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         reverb.prepare (spec);
+        roomSpace = -1.0f;
         reset();
     }
 
@@ -25,9 +26,14 @@ public:
 
     static float roomSizeFor (float space) noexcept { return space * 0.68f + 0.3f; }
 
-    // Once per block, from the Space value at the block's last sample.
+    // Once per block, from the Space value at the block's last sample; the reverb hears of it
+    // only when it moves.
     void setSpace (float space) noexcept
     {
+        if (juce::exactlyEqual (space, roomSpace))
+            return;
+        roomSpace = space;
+
         juce::Reverb::Parameters parameters;
         parameters.roomSize = roomSizeFor (space);
         parameters.damping = damping;
@@ -47,5 +53,6 @@ public:
 
 private:
     juce::dsp::Reverb reverb;
+    float roomSpace = -1.0f; // the Space value the reverb was last given
 };
 } // namespace brineflux
