@@ -12,7 +12,10 @@ inline float chooseIfGreater (float x, float y, float ifGreater, float otherwise
 {
     typedef float Floats __attribute__ ((vector_size (16)));
     typedef int Ints __attribute__ ((vector_size (16)));
-    const Floats xs{x}, ys{y}, a{ifGreater}, b{otherwise};
+    // Each value in every lane: a broadcast within the register, where a single lane would
+    // first travel through an integer register to clear the others.
+    const Floats xs{x, x, x, x}, ys{y, y, y, y}, a{ifGreater, ifGreater, ifGreater, ifGreater},
+        b{otherwise, otherwise, otherwise, otherwise};
     const Ints mask = xs > ys;
     const auto chosen = (Floats) (((Ints) a & mask) | ((Ints) b & ~mask));
     return chosen[0];
