@@ -100,7 +100,7 @@ private:
         // Per chunk, the stateless part (blend and drive, the drive's tanh over the chunk at once)
         // runs first, then the stateful part (DC tracker, tone, dynamics, crusher; the low cut
         // one chunk behind).
-        constexpr int chunk = 64;
+        constexpr int chunk = 16;
         float blended[NumChannels][chunk], driven[NumChannels][chunk], normaliserAt[chunk], driveAt[chunk];
         GritAmounts amountsAt[chunk];
 
