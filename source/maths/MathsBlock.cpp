@@ -151,20 +151,27 @@ template <int W> BRINEFLUX_MATHS_INLINE void sinGroup (const float* x, float* ou
 
 template <int W> BRINEFLUX_MATHS_INLINE void tanhGroup (const float* x, float* out) noexcept
 {
+    using Doubles = typename Lanes<W>::Doubles;
     using Floats = typename Lanes<W>::Floats;
     using Ints = typename Lanes<W>::Ints;
-    const auto t = tanhLanes<W> (x);
-
-    // Where every lane's |x| lies in [2^-12, 9.1), each result is t rounded, given x's sign.
     Floats xs;
     std::memcpy (&xs, x, sizeof xs);
     const auto sign = (Ints) xs & (std::int32_t) 0x80000000;
     const auto a = (Floats) ((Ints) xs & (std::int32_t) 0x7fffffff);
+
+    // As finishTanh answers: t rounded where 2^-12 <= |x| < 9.1, 1 from |x| = 9.1 on, each given
+    // x's sign, and x itself below 2^-12 (and for a NaN). The lanes that take nothing from t are
+    // given a value that needs no check.
     const Ints worked = (a >= 0x1p-12f) & (a < 9.1f);
+    const Ints saturated = a >= 9.1f;
+    const auto t = select (__builtin_convertvector(worked, typename Lanes<W>::Bits), tanhLanes<W> (x), Doubles{} + 0.5);
     Floats rounded;
-    if (allLanes (worked) && roundAllLanes<W> (t, rounded))
+    if (roundAllLanes<W> (t, rounded))
     {
-        const auto result = (Floats) ((Ints) rounded | sign);
+        const Floats one = Floats{} + 1.0f;
+        const auto magnitude = ((Ints) rounded & worked) | ((Ints) one & saturated);
+        const auto fromT = worked | saturated;
+        const auto result = (Floats) (((magnitude | sign) & fromT) | ((Ints) xs & ~fromT));
         std::memcpy (out, &result, sizeof result);
         return;
     }

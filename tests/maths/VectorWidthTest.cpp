@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -181,6 +182,30 @@ TEST (VectorWidth, tanhPairMatchesScalar)
         brineflux::maths::tanhPair (c[0], c[1], a, b);
         EXPECT_EQ (bitsOf (a), bitsOf (brineflux::maths::tanh (c[0]))) << c[0];
         EXPECT_EQ (bitsOf (b), bitsOf (brineflux::maths::tanh (c[1]))) << c[1];
+    }
+}
+
+// Lanes of one group that tanh answers in different ways (t rounded, 1, x itself, not a number,
+// the series or the exponential), mixed in every order: each is the scalar value.
+TEST (VectorWidth, tanhBlocksMatchScalarInMixedGroups)
+{
+    const float values[] = {0.3f,     -0.05f,   9.1f,      -9.0999994f, 1.0e-5f, -0x1p-12f, 0.0f,  -0.0f,   20.0f,
+                            -1.0e30f, INFINITY, -INFINITY, NAN,         0.1249f, 0.125f,    -2.5f, 1.0e-40f};
+    constexpr int n = (int) (sizeof (values) / sizeof (values[0]));
+    for (const auto& w : widths())
+    {
+        if (!w.available)
+            continue;
+        for (int shift = 0; shift < n; ++shift)
+            for (int stride = 1; stride < n; ++stride)
+            {
+                float in[n], out[n];
+                for (int j = 0; j < n; ++j)
+                    in[j] = values[(shift + j * stride) % n];
+                w.tanh (in, out, n);
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ (bitsOf (out[j]), bitsOf (brineflux::maths::tanh (in[j]))) << w.name << ": " << in[j];
+            }
     }
 }
 
