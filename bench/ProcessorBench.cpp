@@ -95,9 +95,9 @@ void reverbAlone (benchmark::State& state)
 }
 
 // The transcendental functions the chain works out at every sample whatever the knobs, on their
-// own and as the chain calls them: per channel three sines (the Drift LFOs, over 64-sample chunks
-// of phases), the drive's tanh over the same chunks, and the echo feedback's tanh for both channels
-// at once. With the reverb, this is the floor that the chain's own arithmetic stands on.
+// own and as the chain calls them, over 64-sample chunks: per channel three sines (the Drift LFOs),
+// the drive's tanh and the echo feedback's tanh. With the reverb, this is the floor that the
+// chain's own arithmetic stands on.
 void mathsCalls (benchmark::State& state)
 {
     const auto s = settingOf (state);
@@ -106,7 +106,7 @@ void mathsCalls (benchmark::State& state)
     float phases[2][3]{};
     int position = 0;
     constexpr int chunk = 64;
-    float lfo[3][chunk], driven[chunk];
+    float lfo[3][chunk]{}, driven[chunk], fedBack[chunk];
     for (auto _ : state)
     {
         auto sum = 0.0f;
@@ -126,24 +126,17 @@ void mathsCalls (benchmark::State& state)
                             phase -= 6.2831855f;
                         lfo[k][j] = phase;
                     }
-                    brineflux::maths::sinBlock (lfo[k], lfo[k], length);
                 }
+                brineflux::maths::sinBlock (lfo[0], lfo[0], 3 * chunk);
                 for (int j = 0; j < length; ++j)
+                {
                     driven[j] = 4.6f * in[j];
+                    fedBack[j] = 0.8f * in[j];
+                }
                 brineflux::maths::tanhBlock (driven, driven, length);
+                brineflux::maths::tanhBlock (fedBack, fedBack, length);
                 for (int j = 0; j < length; ++j)
-                    sum += lfo[0][j] + lfo[1][j] + lfo[2][j] + driven[j];
-            }
-            const auto* left = source.getReadPointer (0, position + start);
-            const auto* right = source.getReadPointer (s.channels - 1, position + start);
-            for (int j = 0; j < length; ++j)
-            {
-                float a, b;
-                if (s.channels == 2)
-                    brineflux::maths::tanhPair (0.8f * left[j], 0.8f * right[j], a, b);
-                else
-                    a = brineflux::maths::tanh (0.8f * left[j]), b = 0.0f;
-                sum += a + b;
+                    sum += lfo[0][j] + lfo[1][j] + lfo[2][j] + driven[j] + fedBack[j];
             }
         }
         position = (position + s.block) % ((1 << 16) - s.block);

@@ -92,78 +92,41 @@ public:
     const Crusher& getCrusher() const noexcept { return crusher; }
 
 private:
+    static constexpr int chunk = 16;
+
+    // One chunk's worth of the wet path between the passes over it, per channel.
+    template <int NumChannels> struct Chunk
+    {
+        int start = 0, length = 0;
+        float blended[NumChannels][chunk], driven[NumChannels][chunk], toned[NumChannels][chunk], envelope[NumChannels][chunk],
+            gain[NumChannels][chunk];
+        float normaliserAt[chunk], driveAt[chunk];
+        GritAmounts amountsAt[chunk];
+    };
+
+    // Chunk by chunk: the stateless part (blend and drive, the drive's tanh over the chunk at
+    // once), then the stateful part (DC tracker, tone, dynamics, crusher and trim), with each
+    // chunk's low cut one chunk behind.
     template <int NumChannels> void processChannels (const EngineBlock& block) noexcept
     {
-        const auto* spaceLane = block.lane (space);
-        const auto* gritLane = block.lane (grit);
-
-        // Per chunk, the stateless part (blend and drive, the drive's tanh over the chunk at once)
-        // runs first, then the stateful part (DC tracker, tone, dynamics, crusher; the low cut
-        // one chunk behind).
-        constexpr int chunk = 16;
-        float blended[NumChannels][chunk], driven[NumChannels][chunk], normaliserAt[chunk], driveAt[chunk];
-        GritAmounts amountsAt[chunk];
-
+        Chunk<NumChannels> c;
         int pendingStart = 0, pendingLength = 0; // the chunk whose low cut is still to run
         for (int start = 0; start < block.numSamples; start += chunk)
         {
-            const auto length = juce::jmin (chunk, block.numSamples - start);
-            for (int j = 0; j < length; ++j)
-            {
-                const auto i = start + j;
-                updateGrit (gritLane[i]);
-                amountsAt[j] = amounts;
-                driveAt[j] = amounts.drive;
-                normaliserAt[j] = drive.normaliser;
-                for (int ch = 0; ch < NumChannels; ++ch)
-                {
-                    blended[ch][j] = blend (block.echo[ch][i], block.reverb[ch][i], spaceLane[i]);
-                    driven[ch][j] = drive.argument (blended[ch][j]);
-                }
-            }
-            for (int ch = 0; ch < NumChannels; ++ch)
-            {
-                maths::tanhBlock (driven[ch], driven[ch], length);
-                for (int j = 0; j < length; ++j)
-                    driven[ch][j] = driven[ch][j] / normaliserAt[j];
-            }
+            c.start = start;
+            c.length = juce::jmin (chunk, block.numSamples - start);
+            blendAndDrive (block, c);
+            toneAndEnvelopes (block, c, pendingStart, pendingLength);
 
-            // The stateful part in three passes: DC tracker, tone and the dynamics' envelopes,
-            // with the previous chunk's low cut beside them (recursions that do not wait for each
-            // other overlap); the dynamics' gains, whose logarithms need no state; then crusher
-            // and trim, whose output waits in the wet signal for its low cut.
-            float toned[NumChannels][chunk], envelope[NumChannels][chunk], gain[NumChannels][chunk], cut[NumChannels][chunk];
-            LowCutFilter::Memory cutMemory[NumChannels];
+            // The dynamics' gains, whose logarithms need no state, then crusher and trim, whose
+            // output waits in the wet signal for its low cut.
             for (int ch = 0; ch < NumChannels; ++ch)
-                cutMemory[ch] = lowCutFilter.memory (ch);
-            for (int j = 0; j < length; ++j)
-            {
-                for (int ch = 0; ch < NumChannels; ++ch)
-                {
-                    toned[ch][j] = toneStep (ch, blended[ch][j], driven[ch][j], amountsAt[j].drive);
-                    envelope[ch][j] = dynamics.follow (ch, toned[ch][j], amountsAt[j].drive);
-                }
-                if (j < pendingLength)
-                    for (int ch = 0; ch < NumChannels; ++ch)
-                        cut[ch][j] = lowCutFilter.step (cutMemory[ch], block.reverb[ch][pendingStart + j]);
-            }
-            for (int j = length; j < pendingLength; ++j)
-                for (int ch = 0; ch < NumChannels; ++ch)
-                    cut[ch][j] = lowCutFilter.step (cutMemory[ch], block.reverb[ch][pendingStart + j]);
+                dynamics.gainsFor (c.envelope[ch], c.driveAt, c.gain[ch], c.length);
             for (int ch = 0; ch < NumChannels; ++ch)
-            {
-                lowCutFilter.setMemory (ch, cutMemory[ch]);
-                std::copy (cut[ch], cut[ch] + pendingLength, block.reverb[ch] + pendingStart);
-            }
-
-            for (int ch = 0; ch < NumChannels; ++ch)
-                dynamics.gainsFor (envelope[ch], driveAt, gain[ch], length);
-
-            for (int ch = 0; ch < NumChannels; ++ch)
-                for (int j = 0; j < length; ++j)
-                    block.reverb[ch][start + j] = crushAndTrim (ch, toned[ch][j] * gain[ch][j], amountsAt[j]);
+                for (int j = 0; j < c.length; ++j)
+                    block.reverb[ch][start + j] = crushAndTrim (ch, c.toned[ch][j] * c.gain[ch][j], c.amountsAt[j]);
             pendingStart = start;
-            pendingLength = length;
+            pendingLength = c.length;
         }
 
         // The last chunk's low cut.
@@ -171,6 +134,65 @@ private:
         for (int ch = 0; ch < NumChannels; ++ch)
             wet[ch] = block.reverb[ch] + pendingStart;
         lowCutFilter.process<NumChannels> (wet, pendingLength);
+    }
+
+    // The blend of echo and reverb, and the drive curve over it.
+    template <int NumChannels> void blendAndDrive (const EngineBlock& block, Chunk<NumChannels>& c) noexcept
+    {
+        const auto* spaceLane = block.lane (space);
+        const auto* gritLane = block.lane (grit);
+        for (int j = 0; j < c.length; ++j)
+        {
+            const auto i = c.start + j;
+            updateGrit (gritLane[i]);
+            c.amountsAt[j] = amounts;
+            c.driveAt[j] = amounts.drive;
+            c.normaliserAt[j] = drive.normaliser;
+            for (int ch = 0; ch < NumChannels; ++ch)
+            {
+                c.blended[ch][j] = blend (block.echo[ch][i], block.reverb[ch][i], spaceLane[i]);
+                c.driven[ch][j] = drive.argument (c.blended[ch][j]);
+            }
+        }
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            maths::tanhBlock (c.driven[ch], c.driven[ch], c.length);
+            for (int j = 0; j < c.length; ++j)
+                c.driven[ch][j] = c.driven[ch][j] / c.normaliserAt[j];
+        }
+    }
+
+    // DC tracker, tone and the dynamics' envelopes, with the low cut of the previous chunk (its
+    // input waiting in the wet signal) beside them: recursions that do not wait for each other
+    // overlap.
+    template <int NumChannels>
+    void toneAndEnvelopes (const EngineBlock& block, Chunk<NumChannels>& c, int pendingStart, int pendingLength) noexcept
+    {
+        float cut[NumChannels][chunk];
+        LowCutFilter::Memory cutMemory[NumChannels];
+        for (int ch = 0; ch < NumChannels; ++ch)
+            cutMemory[ch] = lowCutFilter.memory (ch);
+
+        for (int j = 0; j < c.length; ++j)
+        {
+            for (int ch = 0; ch < NumChannels; ++ch)
+            {
+                c.toned[ch][j] = toneStep (ch, c.blended[ch][j], c.driven[ch][j], c.amountsAt[j].drive);
+                c.envelope[ch][j] = dynamics.follow (ch, c.toned[ch][j], c.amountsAt[j].drive);
+            }
+            if (j < pendingLength)
+                for (int ch = 0; ch < NumChannels; ++ch)
+                    cut[ch][j] = lowCutFilter.step (cutMemory[ch], block.reverb[ch][pendingStart + j]);
+        }
+        for (int j = c.length; j < pendingLength; ++j)
+            for (int ch = 0; ch < NumChannels; ++ch)
+                cut[ch][j] = lowCutFilter.step (cutMemory[ch], block.reverb[ch][pendingStart + j]);
+
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            lowCutFilter.setMemory (ch, cutMemory[ch]);
+            std::copy (cut[ch], cut[ch] + pendingLength, block.reverb[ch] + pendingStart);
+        }
     }
 
     // Grit holds still most of the time: its amounts and the drive curve are worked out again
