@@ -121,7 +121,7 @@ private:
     {
         const auto* spaceLane = block.lane (brineflux::space);
         const auto* driftLane = block.lane (brineflux::drift);
-        float* memory[NumChannels];
+        float* memory[arraySize<NumChannels>];
         for (int ch = 0; ch < NumChannels; ++ch)
             memory[ch] = echoDelayBuffer.getWritePointer (ch);
 
@@ -131,8 +131,8 @@ private:
         for (int start = 0; start < block.numSamples; start += chunk)
         {
             const auto length = juce::jmin (chunk, block.numSamples - start);
-            float delay[NumChannels][chunk], feedbackAmount[chunk];
-            float* modulation[NumChannels];
+            float delay[arraySize<NumChannels>][chunk], feedbackAmount[chunk];
+            float* modulation[arraySize<NumChannels>];
             for (int ch = 0; ch < NumChannels; ++ch)
                 modulation[ch] = delay[ch];
             drift.fill<NumChannels> (modulation, length);
@@ -143,8 +143,8 @@ private:
             for (int j = 0; j < length; ++j)
                 feedbackAmount[j] = EchoFeedback::amountFor (spaceLane[start + j]);
 
-            const float* dry[NumChannels];
-            float* echo[NumChannels];
+            const float* dry[arraySize<NumChannels>];
+            float* echo[arraySize<NumChannels>];
             for (int ch = 0; ch < NumChannels; ++ch)
             {
                 dry[ch] = block.dry[ch] + start;
@@ -209,15 +209,15 @@ private:
                         const float* feedbackAmount, float* const* echo, int n) noexcept
     {
         const auto coefficient = feedback.coefficient();
-        float state[NumChannels];
+        float state[arraySize<NumChannels>];
         for (int ch = 0; ch < NumChannels; ++ch)
             state[ch] = feedback.state (ch);
 
-        float written[NumChannels][DriftLfos::maxBlock];
+        float written[arraySize<NumChannels>][DriftLfos::maxBlock];
         auto w = echoWritePosition;
         for (int j = 0; j < n; ++j)
         {
-            float wet[NumChannels];
+            float wet[arraySize<NumChannels>];
             for (int ch = 0; ch < NumChannels; ++ch)
                 echo[ch][j] = wet[ch] = readAt (memory[ch], (float) w - delay[ch][j]);
 
@@ -253,7 +253,7 @@ private:
         for (int j = 0; j < n; ++j)
         {
             const auto w = echoWritePosition;
-            float wet[NumChannels];
+            float wet[arraySize<NumChannels>];
             for (int ch = 0; ch < NumChannels; ++ch)
                 wet[ch] = echo[ch][j] = readAt (memory[ch], (float) w - delay[ch][j]);
 

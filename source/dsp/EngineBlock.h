@@ -2,8 +2,13 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include <cstddef>
+
 namespace brineflux
 {
+// A length given as an int template argument (a channel count), as an array's size.
+template <int N> inline constexpr auto arraySize = static_cast<std::size_t> (N);
+
 // The control lanes: one value per sample of the block for each control, smoothed (0..1), and the
 // two output-mix levels that Melt sets.
 enum Lane

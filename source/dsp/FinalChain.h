@@ -98,8 +98,8 @@ private:
     template <int NumChannels> struct Chunk
     {
         int start = 0, length = 0;
-        float blended[NumChannels][chunk], driven[NumChannels][chunk], toned[NumChannels][chunk], envelope[NumChannels][chunk],
-            gain[NumChannels][chunk];
+        float blended[arraySize<NumChannels>][chunk], driven[arraySize<NumChannels>][chunk], toned[arraySize<NumChannels>][chunk],
+            envelope[arraySize<NumChannels>][chunk], gain[arraySize<NumChannels>][chunk];
         float normaliserAt[chunk], driveAt[chunk];
         GritAmounts amountsAt[chunk];
     };
@@ -130,7 +130,7 @@ private:
         }
 
         // The last chunk's low cut.
-        float* wet[NumChannels];
+        float* wet[arraySize<NumChannels>];
         for (int ch = 0; ch < NumChannels; ++ch)
             wet[ch] = block.reverb[ch] + pendingStart;
         lowCutFilter.process<NumChannels> (wet, pendingLength);
@@ -168,8 +168,8 @@ private:
     template <int NumChannels>
     void toneAndEnvelopes (const EngineBlock& block, Chunk<NumChannels>& c, int pendingStart, int pendingLength) noexcept
     {
-        float cut[NumChannels][chunk];
-        LowCutFilter::Memory cutMemory[NumChannels];
+        float cut[arraySize<NumChannels>][chunk];
+        LowCutFilter::Memory cutMemory[arraySize<NumChannels>];
         for (int ch = 0; ch < NumChannels; ++ch)
             cutMemory[ch] = lowCutFilter.memory (ch);
 

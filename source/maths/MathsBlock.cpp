@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #include "MathsBlock.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,9 @@ namespace brineflux::maths::detail
 {
 namespace
 {
+// A lane count given as an int template argument, as an array's size.
+template <int N> constexpr auto arraySize = static_cast<std::size_t> (N);
+
 template <int W> struct Lanes;
 
 template <> struct Lanes<2>
@@ -129,7 +133,7 @@ BRINEFLUX_MATHS_INLINE void inGroups (const float* x, float* out, int n) noexcep
     if (i == n)
         return;
 
-    float in[W], result[W];
+    float in[arraySize<W>], result[arraySize<W>];
     for (int j = 0; j < W; ++j)
         in[j] = x[i + j < n ? i + j : n - 1];
     Group (in, result);
@@ -143,7 +147,7 @@ template <int W> BRINEFLUX_MATHS_INLINE void sinGroup (const float* x, float* ou
     if (roundAllLanes<W> (y, rounded))
         return std::memcpy (out, &rounded, sizeof rounded), void();
 
-    double lanes[W];
+    double lanes[arraySize<W>];
     std::memcpy (lanes, &y, sizeof y);
     for (int j = 0; j < W; ++j)
         out[j] = roundChecked (sinExceptions, x[j], lanes[j]);
@@ -176,7 +180,7 @@ template <int W> BRINEFLUX_MATHS_INLINE void tanhGroup (const float* x, float* o
         return;
     }
 
-    double lanes[W];
+    double lanes[arraySize<W>];
     std::memcpy (lanes, &t, sizeof t);
     for (int j = 0; j < W; ++j)
     {
@@ -298,7 +302,7 @@ template <int W> BRINEFLUX_MATHS_INLINE void exp10Lanes (const float* x, double*
 
 template <int W> BRINEFLUX_MATHS_INLINE void log10Group (const float* x, float* out) noexcept
 {
-    double y[W];
+    double y[arraySize<W>];
     log10Lanes<W> (x, y);
 
     // Every lane positive and finite, and none near a rounding boundary: the lanes rounded at once.
@@ -315,14 +319,14 @@ template <int W> BRINEFLUX_MATHS_INLINE void log10Group (const float* x, float* 
     for (int j = 0; j < W; ++j)
     {
         const auto v = x[j];
-        const auto positiveAndFinite = bitsOf (v) - 1u < 0x7f7fffffu;
-        out[j] = positiveAndFinite ? roundChecked (log10Exceptions, v, y[j]) : maths::log10 (v);
+        const auto laneIsPositiveAndFinite = bitsOf (v) - 1u < 0x7f7fffffu;
+        out[j] = laneIsPositiveAndFinite ? roundChecked (log10Exceptions, v, y[j]) : maths::log10 (v);
     }
 }
 
 template <int W> BRINEFLUX_MATHS_INLINE void exp10Group (const float* x, float* out) noexcept
 {
-    double y[W];
+    double y[arraySize<W>];
     exp10Lanes<W> (x, y);
 
     // Every lane in range, and none near a rounding boundary: the lanes rounded at once.

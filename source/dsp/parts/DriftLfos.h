@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "../EngineBlock.h"
 #include "../../maths/MathsBlock.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -53,7 +54,7 @@ public:
     template <int NumChannels> void fill (float* const* out, int n) noexcept
     {
         constexpr int lfos = 3 * NumChannels;
-        float phases[lfos], increments[lfos];
+        float phases[arraySize<lfos>], increments[arraySize<lfos>];
         for (int ch = 0; ch < NumChannels; ++ch)
             for (int lfo = 0; lfo < 3; ++lfo)
             {
@@ -62,7 +63,7 @@ public:
             }
 
         // The phases of LFO k at n * k onwards, so that the sines are one run.
-        float sines[lfos * maxBlock];
+        float sines[arraySize<lfos * maxBlock>];
         for (int j = 0; j < n; ++j)
             for (int k = 0; k < lfos; ++k)
             {

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "../EngineBlock.h"
 #include "../../maths/Maths.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -40,7 +41,7 @@ public:
     // side: each channel's recursion is a long chain of dependent steps, and two chains overlap.
     template <int NumChannels> void process (float* const* channels, int n) noexcept
     {
-        Memory m[NumChannels];
+        Memory m[arraySize<NumChannels>];
         for (int ch = 0; ch < NumChannels; ++ch)
             m[ch] = memory (ch);
         for (int j = 0; j < n; ++j)
