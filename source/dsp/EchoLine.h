@@ -258,18 +258,8 @@ private:
                 wet[ch] = echo[ch][j] = readAt (memory[ch], (float) w - delay[ch][j]);
 
             // With one channel, the cross-feed takes the channel's own echo.
-            if constexpr (NumChannels == 2)
-            {
-                const float drySample[2]{dry[0][j], dry[1][j]};
-                float written[2];
-                feedback.writeValues (wet, drySample, feedbackAmount[j], written);
-                memory[0][w] = written[0];
-                memory[1][w] = written[1];
-            }
-            else
-            {
-                memory[0][w] = feedback.writeValue (0, wet[0], wet[0], dry[0][j], feedbackAmount[j]);
-            }
+            for (int ch = 0; ch < NumChannels; ++ch)
+                memory[ch][w] = feedback.writeValue (ch, wet[ch], wet[NumChannels == 2 ? 1 - ch : ch], dry[ch][j], feedbackAmount[j]);
 
             echoWritePosition = w + 1 >= echoBufferLength ? 0 : w + 1;
         }

@@ -4,8 +4,8 @@
 
 #include "EngineBlock.h"
 #include "parts/Choose.h"
+#include "parts/ReductionGains.h"
 #include "../maths/Maths.h"
-#include "../maths/MathsBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -155,15 +155,7 @@ public:
                 gains[i] = 1.0f;
             }
 
-            maths::log10Block (value, value, count);
-            for (int k = 0; k < count; ++k)
-            {
-                const auto over = maths::decibelsFromLog10 (value[k]) - thresholdDb;
-                const auto reduction = juce::jmin (slope * over, maxReductionDb);
-                const auto decibels = -reduction * meltLane[index[k]];
-                value[k] = over <= 0.0f ? 0.0f : maths::gainExponentOf (decibels); // 10^0 is 1
-            }
-            maths::exp10Block (value, value, count);
+            ReductionCurve{thresholdDb, slope, maxReductionDb}.gainsInPlace (value, index, meltLane, count);
 
             for (int k = 0; k < count; ++k)
                 gains[index[k]] = value[k];

@@ -189,85 +189,12 @@ template <int W> BRINEFLUX_MATHS_INLINE void tanhGroup (const float* x, float* o
     }
 }
 
-template <int W> BRINEFLUX_MATHS_INLINE void sinBlockLanes (const float* x, float* out, int n) noexcept
-{
-    inGroups<W, sinGroup<W>> (x, out, n);
-}
+// log10 and 10^x.
 
-template <int W> BRINEFLUX_MATHS_INLINE void tanhBlockLanes (const float* x, float* out, int n) noexcept
-{
-    inGroups<W, tanhGroup<W>> (x, out, n);
-}
-
-#if defined(__x86_64__) || defined(_M_X64)
-#define BRINEFLUX_FOUR_LANES_TARGET __attribute__ ((target ("avx2")))
-#define BRINEFLUX_FOUR_LANES 1
-#else
-#define BRINEFLUX_FOUR_LANES_TARGET
-#define BRINEFLUX_FOUR_LANES 0
-#endif
-
-using BlockFunction = void (*) (const float*, float*, int) noexcept;
-
-bool detectFourLanes() noexcept
-{
-#if BRINEFLUX_FOUR_LANES
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-#else
-    return false;
-#endif
-}
-
-// Chosen once, while the library loads: never on the audio thread.
-const bool hasFourLanes = detectFourLanes();
-} // namespace
-
-bool fourLanesAvailable() noexcept { return hasFourLanes; }
-
-void sinBlockTwoLanes (const float* x, float* out, int n) noexcept { sinBlockLanes<2> (x, out, n); }
-void tanhBlockTwoLanes (const float* x, float* out, int n) noexcept { tanhBlockLanes<2> (x, out, n); }
-
-#if BRINEFLUX_FOUR_LANES
-BRINEFLUX_FOUR_LANES_TARGET void sinBlockFourLanes (const float* x, float* out, int n) noexcept { sinBlockLanes<4> (x, out, n); }
-BRINEFLUX_FOUR_LANES_TARGET void tanhBlockFourLanes (const float* x, float* out, int n) noexcept { tanhBlockLanes<4> (x, out, n); }
-#else
-void sinBlockFourLanes (const float* x, float* out, int n) noexcept { sinBlockLanes<2> (x, out, n); }
-void tanhBlockFourLanes (const float* x, float* out, int n) noexcept { tanhBlockLanes<2> (x, out, n); }
-#endif
-} // namespace brineflux::maths::detail
-
-namespace brineflux::maths
-{
-namespace
-{
-const detail::BlockFunction sinBlockChosen = detail::hasFourLanes ? detail::sinBlockFourLanes : detail::sinBlockTwoLanes;
-const detail::BlockFunction tanhBlockChosen = detail::hasFourLanes ? detail::tanhBlockFourLanes : detail::tanhBlockTwoLanes;
-} // namespace
-
-void sinBlock (const float* x, float* out, int n) noexcept { sinBlockChosen (x, out, n); }
-void tanhBlock (const float* x, float* out, int n) noexcept { tanhBlockChosen (x, out, n); }
-
-void tanhPair (float x0, float x1, float& out0, float& out1) noexcept
-{
-    const float x[2]{x0, x1};
-    const auto lanes = detail::tanhLanes<2> (x);
-    double t[2];
-    std::memcpy (t, &lanes, sizeof t);
-    out0 = detail::finishTanh (x0, std::fabs (x0), t[0]);
-    out1 = detail::finishTanh (x1, std::fabs (x1), t[1]);
-}
-} // namespace brineflux::maths
-
-// log10 and 10^x, a block at a time.
-namespace brineflux::maths::detail
-{
-namespace
-{
 // The double log10 x works out for W lanes of positive finite x, as maths::log10. A float x
 // converts to a normal double (a subnormal float too), whose fields give x = m 2^e with
 // 1 <= m < 2 directly; m above sqrt 2 is halved, so m and e are those log10 finds. Other lanes
-// (zero, negative, infinite, not a number) come out as anything; log10BlockLanes ignores them.
+// (zero, negative, infinite, not a number) come out as anything; log10Group ignores them.
 template <int W> BRINEFLUX_MATHS_INLINE void log10Lanes (const float* x, double* y) noexcept
 {
     using Doubles = typename Lanes<W>::Doubles;
@@ -287,7 +214,7 @@ template <int W> BRINEFLUX_MATHS_INLINE void log10Lanes (const float* x, double*
 }
 
 // The double 10^x works out for W lanes of -46 <= x <= 39, as maths::exp10; other lanes come out
-// as anything, and exp10BlockLanes ignores them.
+// as anything, and exp10Group ignores them.
 template <int W> BRINEFLUX_MATHS_INLINE void exp10Lanes (const float* x, double* y) noexcept
 {
     using Doubles = typename Lanes<W>::Doubles;
@@ -346,26 +273,53 @@ template <int W> BRINEFLUX_MATHS_INLINE void exp10Group (const float* x, float* 
     }
 }
 
-template <int W> BRINEFLUX_MATHS_INLINE void log10BlockLanes (const float* x, float* out, int n) noexcept
+#if defined(__x86_64__) || defined(_M_X64)
+#define BRINEFLUX_FOUR_LANES_TARGET __attribute__ ((target ("avx2")))
+#define BRINEFLUX_FOUR_LANES 1
+#else
+#define BRINEFLUX_FOUR_LANES_TARGET
+#define BRINEFLUX_FOUR_LANES 0
+#endif
+
+using BlockFunction = void (*) (const float*, float*, int) noexcept;
+
+bool detectFourLanes() noexcept
 {
-    inGroups<W, log10Group<W>> (x, out, n);
+#if BRINEFLUX_FOUR_LANES
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
 }
 
-template <int W> BRINEFLUX_MATHS_INLINE void exp10BlockLanes (const float* x, float* out, int n) noexcept
-{
-    inGroups<W, exp10Group<W>> (x, out, n);
-}
+// Chosen once, while the library loads: never on the audio thread.
+const bool hasFourLanes = detectFourLanes();
 } // namespace
 
-void log10BlockTwoLanes (const float* x, float* out, int n) noexcept { log10BlockLanes<2> (x, out, n); }
-void exp10BlockTwoLanes (const float* x, float* out, int n) noexcept { exp10BlockLanes<2> (x, out, n); }
+bool fourLanesAvailable() noexcept { return hasFourLanes; }
+
+void sinBlockTwoLanes (const float* x, float* out, int n) noexcept { inGroups<2, sinGroup<2>> (x, out, n); }
+void tanhBlockTwoLanes (const float* x, float* out, int n) noexcept { inGroups<2, tanhGroup<2>> (x, out, n); }
+void log10BlockTwoLanes (const float* x, float* out, int n) noexcept { inGroups<2, log10Group<2>> (x, out, n); }
+void exp10BlockTwoLanes (const float* x, float* out, int n) noexcept { inGroups<2, exp10Group<2>> (x, out, n); }
 
 #if BRINEFLUX_FOUR_LANES
-BRINEFLUX_FOUR_LANES_TARGET void log10BlockFourLanes (const float* x, float* out, int n) noexcept { log10BlockLanes<4> (x, out, n); }
-BRINEFLUX_FOUR_LANES_TARGET void exp10BlockFourLanes (const float* x, float* out, int n) noexcept { exp10BlockLanes<4> (x, out, n); }
+BRINEFLUX_FOUR_LANES_TARGET void sinBlockFourLanes (const float* x, float* out, int n) noexcept { inGroups<4, sinGroup<4>> (x, out, n); }
+BRINEFLUX_FOUR_LANES_TARGET void tanhBlockFourLanes (const float* x, float* out, int n) noexcept { inGroups<4, tanhGroup<4>> (x, out, n); }
+BRINEFLUX_FOUR_LANES_TARGET void log10BlockFourLanes (const float* x, float* out, int n) noexcept
+{
+    inGroups<4, log10Group<4>> (x, out, n);
+}
+BRINEFLUX_FOUR_LANES_TARGET void exp10BlockFourLanes (const float* x, float* out, int n) noexcept
+{
+    inGroups<4, exp10Group<4>> (x, out, n);
+}
 #else
-void log10BlockFourLanes (const float* x, float* out, int n) noexcept { log10BlockLanes<2> (x, out, n); }
-void exp10BlockFourLanes (const float* x, float* out, int n) noexcept { exp10BlockLanes<2> (x, out, n); }
+void sinBlockFourLanes (const float* x, float* out, int n) noexcept { sinBlockTwoLanes (x, out, n); }
+void tanhBlockFourLanes (const float* x, float* out, int n) noexcept { tanhBlockTwoLanes (x, out, n); }
+void log10BlockFourLanes (const float* x, float* out, int n) noexcept { log10BlockTwoLanes (x, out, n); }
+void exp10BlockFourLanes (const float* x, float* out, int n) noexcept { exp10BlockTwoLanes (x, out, n); }
 #endif
 } // namespace brineflux::maths::detail
 
@@ -373,10 +327,16 @@ namespace brineflux::maths
 {
 namespace
 {
+// The widest lanes the processor has, chosen once, while the library loads (after hasFourLanes,
+// which this file defines first).
+const detail::BlockFunction sinBlockChosen = detail::hasFourLanes ? detail::sinBlockFourLanes : detail::sinBlockTwoLanes;
+const detail::BlockFunction tanhBlockChosen = detail::hasFourLanes ? detail::tanhBlockFourLanes : detail::tanhBlockTwoLanes;
 const detail::BlockFunction log10BlockChosen = detail::hasFourLanes ? detail::log10BlockFourLanes : detail::log10BlockTwoLanes;
 const detail::BlockFunction exp10BlockChosen = detail::hasFourLanes ? detail::exp10BlockFourLanes : detail::exp10BlockTwoLanes;
 } // namespace
 
+void sinBlock (const float* x, float* out, int n) noexcept { sinBlockChosen (x, out, n); }
+void tanhBlock (const float* x, float* out, int n) noexcept { tanhBlockChosen (x, out, n); }
 void log10Block (const float* x, float* out, int n) noexcept { log10BlockChosen (x, out, n); }
 void exp10Block (const float* x, float* out, int n) noexcept { exp10BlockChosen (x, out, n); }
 } // namespace brineflux::maths

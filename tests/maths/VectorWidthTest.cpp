@@ -172,25 +172,13 @@ TEST (VectorWidth, tanhBlocksMatchScalar)
     }
 }
 
-TEST (VectorWidth, tanhPairMatchesScalar)
-{
-    const float cases[][2] = {{0.0f, -0.0f},  {0.3f, -0.3f},         {0.124f, 0.126f}, {1.0e-5f, 9.2f},
-                              {-20.0f, 3.0f}, {0x1p-12f, -0x1p-13f}, {8.99f, -0.5f}};
-    for (const auto& c : cases)
-    {
-        float a, b;
-        brineflux::maths::tanhPair (c[0], c[1], a, b);
-        EXPECT_EQ (bitsOf (a), bitsOf (brineflux::maths::tanh (c[0]))) << c[0];
-        EXPECT_EQ (bitsOf (b), bitsOf (brineflux::maths::tanh (c[1]))) << c[1];
-    }
-}
-
 // Lanes of one group that tanh answers in different ways (t rounded, 1, x itself, not a number,
 // the series or the exponential), mixed in every order: each is the scalar value.
 TEST (VectorWidth, tanhBlocksMatchScalarInMixedGroups)
 {
-    const float values[] = {0.3f,     -0.05f,   9.1f,      -9.0999994f, 1.0e-5f, -0x1p-12f, 0.0f,  -0.0f,   20.0f,
-                            -1.0e30f, INFINITY, -INFINITY, NAN,         0.1249f, 0.125f,    -2.5f, 1.0e-40f};
+    const float values[] = {0.3f,     -0.05f,   9.1f,     -9.0999994f, 1.0e-5f,   -0x1p-12f, 0.0f,   -0.0f,
+                            20.0f,    -1.0e30f, INFINITY, -INFINITY,   NAN,       0.1249f,   0.125f, -2.5f,
+                            1.0e-40f, 0.124f,   0.126f,   9.2f,        -0x1p-13f, 8.99f,     3.0f};
     constexpr int n = (int) (sizeof (values) / sizeof (values[0]));
     for (const auto& w : widths())
     {

@@ -52,18 +52,6 @@ public:
         return dry + maths::tanh (echoDampingState[ch]) * feedback;
     }
 
-    // Both channels' values at once, each as writeValue gives it, the other's echo cross-fed:
-    // echo and dry hold the two channels' samples.
-    void writeValues (const float* echo, const float* dry, float feedback, float* out) noexcept
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            echoDampingState[ch] = damp (echoDampingState[ch], echo[ch], echo[1 - ch], echoDampingCoefficient);
-        float saturated[2];
-        maths::tanhPair (echoDampingState[0], echoDampingState[1], saturated[0], saturated[1]);
-        out[0] = dry[0] + saturated[0] * feedback;
-        out[1] = dry[1] + saturated[1] * feedback;
-    }
-
     // The values to write for a run of n damped values of a channel (states that damp gave, in
     // a loop of the caller's that takes the state out and gives it back): dry plus their tanh
     // times each sample's feedback amount, the tanh over the run at once. out may be damped.

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Choose.h"
+#include "ReductionGains.h"
 #include "../../maths/Maths.h"
-#include "../../maths/MathsBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -110,15 +110,8 @@ public:
                 }
             }
 
-            maths::log10Block (value, value, count);
-            for (int k = 0; k < count; ++k)
-            {
-                const auto over = maths::decibelsFromLog10 (value[k]) + 24.0f;
-                const auto reduction = juce::jmin (0.5f * over, 6.0f);
-                const auto decibels = -reduction * drive[index[k]];
-                value[k] = over <= 0.0f ? 0.0f : maths::gainExponentOf (decibels); // 10^0 is 1
-            }
-            maths::exp10Block (value, value, count);
+            // 2:1 above -24 dBFS (half a dB of reduction per dB over), at most 6 dB.
+            ReductionCurve{-24.0f, 0.5f, 6.0f}.gainsInPlace (value, index, drive, count);
 
             for (int k = 0; k < count; ++k)
                 gains[index[k]] = value[k];

@@ -29,16 +29,8 @@ public:
 
     void reset() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
 
-    float processSample (int ch, float x) noexcept
-    {
-        auto m = memory (ch);
-        const auto y = step (m, x);
-        setMemory (ch, m);
-        return y;
-    }
-
-    // n samples of every channel in place, as processSample gives them, the channels side by
-    // side: each channel's recursion is a long chain of dependent steps, and two chains overlap.
+    // n samples of every channel in place, the channels side by side: each channel's recursion is a long chain of dependent steps, and two
+    // chains overlap.
     template <int NumChannels> void process (float* const* channels, int n) noexcept
     {
         Memory m[arraySize<NumChannels>];
