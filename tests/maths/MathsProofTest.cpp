@@ -5,7 +5,8 @@
 // function's domain, one by one, against an independent reference. The reference is the C
 // library's double-precision function where its value is clearly away from a float rounding
 // boundary (more than 64 units of a double's last place from halfway between two floats), and
-// MPFR, rounding straight to a float with float's exponent range and subnormals, everywhere else. Any input that differs is printed as an entry for source/maths/MathsExceptions.h.
+// MPFR, rounding straight to a float with float's exponent range and subnormals, everywhere else. Any input that differs is printed as an
+// entry for source/maths/MathsExceptions.h.
 //
 // These tests take minutes and use every core; `ctest -L proof` runs them alone.
 
@@ -72,7 +73,7 @@ float correctlyRounded (const ProvenFunction& f, float x)
     const auto d = f.reference ((double) x);
     if (std::isinf (d))
         return (float) d;
-    if (! std::isnan (d))
+    if (!std::isnan (d))
     {
         const auto magnitude = std::fabs (d);
         const auto bits = bitsOf (magnitude);
@@ -105,7 +106,7 @@ struct Finding
 std::vector<Finding> proveRange (const ProvenFunction& f, std::uint32_t first, std::uint32_t last)
 {
     constexpr std::uint64_t chunk = 1u << 20;
-    std::atomic<std::uint64_t> next { first };
+    std::atomic<std::uint64_t> next{first};
     std::mutex mutex;
     std::vector<Finding> findings;
 
@@ -121,10 +122,8 @@ std::vector<Finding> proveRange (const ProvenFunction& f, std::uint32_t first, s
             {
                 const auto x = floatFromBits ((std::uint32_t) b);
                 const auto ours = f.ours (x);
-                const auto exact = x >= f.saturatesAbove   ? f.valueAbove
-                                   : x <= f.saturatesBelow ? f.valueBelow
-                                                           : correctlyRounded (f, x);
-                if (bitsOf (ours) != bitsOf (exact) && ! (std::isnan (ours) && std::isnan (exact)))
+                const auto exact = x >= f.saturatesAbove ? f.valueAbove : x <= f.saturatesBelow ? f.valueBelow : correctlyRounded (f, x);
+                if (bitsOf (ours) != bitsOf (exact) && !(std::isnan (ours) && std::isnan (exact)))
                 {
                     std::lock_guard<std::mutex> lock (mutex);
                     findings.push_back ({(std::uint32_t) b, bitsOf (ours), bitsOf (exact)});
@@ -162,9 +161,8 @@ void prove (const ProvenFunction& f, bool bothSigns)
     for (const auto& finding : findings)
     {
         char line[96];
-        std::snprintf (line, sizeof line, "{0x%08" PRIx32 "u, 0x%08" PRIx32 "u}, // %a, ours %a\n",
-                       finding.input, finding.exact, (double) floatFromBits (finding.input),
-                       (double) floatFromBits (finding.ours));
+        std::snprintf (line, sizeof line, "{0x%08" PRIx32 "u, 0x%08" PRIx32 "u}, // %a, ours %a\n", finding.input, finding.exact,
+                       (double) floatFromBits (finding.input), (double) floatFromBits (finding.ours));
         entries += line;
     }
     EXPECT_TRUE (findings.empty()) << f.name << ": " << findings.size()
@@ -195,7 +193,7 @@ int exactPowThreeHalves (mpfr_ptr out, mpfr_srcptr x, mpfr_rnd_t rnd)
     return t;
 }
 
-constexpr std::uint32_t twoPiBits = 0x40c90fdbu;  // 6.2831855f, the phases' upper end
+constexpr std::uint32_t twoPiBits = 0x40c90fdbu; // 6.2831855f, the phases' upper end
 constexpr std::uint32_t oneBits = 0x3f800000u;
 constexpr std::uint32_t largestBits = 0x7f7fffffu; // FLT_MAX
 
@@ -223,18 +221,9 @@ TEST (MathsProof, sin_0_to_2pi) { prove ({"sin", ourSin, cSin, mpfr_sin, 0, twoP
 TEST (MathsProof, cos_0_to_2pi) { prove ({"cos", ourCos, cCos, mpfr_cos, 0, twoPiBits}, false); }
 // tanh, exp, exp2 and exp10 are increasing; beyond the saturation inputs given, every float rounds
 // to the same value as the boundary does (1 or -1, infinity or zero).
-TEST (MathsProof, tanh_every_float)
-{
-    prove ({"tanh", ourTanh, cTanh, mpfr_tanh, 0, largestBits, 9.1f, 1.0f, -9.1f, -1.0f}, true);
-}
-TEST (MathsProof, exp_every_float)
-{
-    prove ({"exp", ourExp, cExp, mpfr_exp, 0, largestBits, 89.0f, HUGE_VALF, -104.0f, 0.0f}, true);
-}
-TEST (MathsProof, exp2_every_float)
-{
-    prove ({"exp2", ourExp2, cExp2, mpfr_exp2, 0, largestBits, 128.0f, HUGE_VALF, -150.0f, 0.0f}, true);
-}
+TEST (MathsProof, tanh_every_float) { prove ({"tanh", ourTanh, cTanh, mpfr_tanh, 0, largestBits, 9.1f, 1.0f, -9.1f, -1.0f}, true); }
+TEST (MathsProof, exp_every_float) { prove ({"exp", ourExp, cExp, mpfr_exp, 0, largestBits, 89.0f, HUGE_VALF, -104.0f, 0.0f}, true); }
+TEST (MathsProof, exp2_every_float) { prove ({"exp2", ourExp2, cExp2, mpfr_exp2, 0, largestBits, 128.0f, HUGE_VALF, -150.0f, 0.0f}, true); }
 TEST (MathsProof, exp10_every_float)
 {
     prove ({"exp10", ourExp10, cExp10, mpfr_exp10, 0, largestBits, 39.0f, HUGE_VALF, -46.0f, 0.0f}, true);
@@ -285,16 +274,16 @@ TEST (MathsProof, lowCutTangentEverySampleRate)
         return bitsOf (ours) == bitsOf (exact);
     };
 
-    for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 64000.0,
-                        88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0})
+    for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 64000.0, 88200.0, 96000.0, 176400.0,
+                        192000.0, 352800.0, 384000.0, 705600.0, 768000.0})
         EXPECT_TRUE (check (rate)) << rate;
 
     int failures = 0;
     for (int rate = 8000; rate <= 768000; ++rate)
-        if (! check (rate) && ++failures < 10)
+        if (!check (rate) && ++failures < 10)
             ADD_FAILURE() << "sample rate " << rate;
     for (double rate = 8000.0; rate <= 768000.0; rate += 0.37)
-        if (! check (rate) && ++failures < 10)
+        if (!check (rate) && ++failures < 10)
             ADD_FAILURE() << "sample rate " << rate;
     EXPECT_EQ (failures, 0);
 
@@ -307,10 +296,7 @@ TEST (MathsProof, exceptionTablesAreSorted)
 {
     using namespace brineflux::maths::detail;
     auto sorted = [] (const auto& table)
-    {
-        return std::is_sorted (std::begin (table), std::end (table),
-                               [] (auto& a, auto& b) { return a.input < b.input; });
-    };
+    { return std::is_sorted (std::begin (table), std::end (table), [] (auto& a, auto& b) { return a.input < b.input; }); };
     EXPECT_TRUE (sorted (sinExceptions));
     EXPECT_TRUE (sorted (cosExceptions));
     EXPECT_TRUE (sorted (tanhExceptions));

@@ -13,7 +13,8 @@ namespace brineflux::render::test
 // for a free name at the same moment would otherwise both take it, and one would delete the
 // other's files.
 ScratchFolder::ScratchFolder() :
-    folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brineflux-render-test-" + juce::Uuid().toDashedString()))
+    folder (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brineflux-render-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }
