@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BENCH_BUILD_DIR:-$here/build-bench}"
 
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" --bench
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINEFLUX_BUILD_BENCHMARKS=ON \
     -DBRINEFLUX_BUILD_TESTS=OFF -DBRINEFLUX_BUILD_TOOLS=OFF
 cmake --build "$build" --target brineflux_bench

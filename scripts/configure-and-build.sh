@@ -12,5 +12,9 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BUILD_DIR:-$here/build}"
 
 "$here/scripts/setup.sh" "$@"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+options=()
+for arg in "$@"; do
+    [ "$arg" != --tests ] || options+=(-DBRINEFLUX_BUILD_TESTS=ON)
+done
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}"
 cmake --build "$build"

@@ -9,8 +9,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BUILD_DIR:-$here/build}"
 
-"$here/scripts/setup.sh"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+"$here/scripts/setup.sh" --tests
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINEFLUX_BUILD_TESTS=ON
 cmake --build "$build" --target brineflux-render brineflux_make_golden
 "$build/tests/brineflux_make_golden" "$build/tools/render/brineflux-render" "$here/tests/golden"
 git -C "$here" status --short -- tests/golden

@@ -70,7 +70,7 @@ configure() {
     local dir="$1"
     shift
     cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@" >/dev/null
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRINEFLUX_BUILD_TESTS=ON "$@" >/dev/null
 }
 
 # JUCE's LV2 helper (not sanitised) loads the sanitised LV2 plug-in after linking to write its

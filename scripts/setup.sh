@@ -4,33 +4,43 @@
 # Installs what the build needs on a fresh Debian machine (only what is missing), then fetches
 # JUCE into the cache. Safe to run again.
 #
-#   scripts/setup.sh          what the build needs
-#   scripts/setup.sh --tests  also what only the test suite uses (a DAW to host the plug-in in)
+#   scripts/setup.sh          what the build of the plug-in and its tools needs, and nothing else
+#   scripts/setup.sh --tests  also what only the test suite uses (GoogleTest, MPFR, lilv, a DAW, ...)
+#   scripts/setup.sh --bench  also Google Benchmark, for scripts/bench.sh
+#   --no-juce                 install packages only; do not fetch JUCE
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config dpkg-dev patch xz-utils debian-archive-keyring file help2man
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
-    libgtest-dev libbenchmark-dev
-    clang libclang-rt-14-dev
-    xvfb xauth fonts-dejavu-core
-    lilv-utils lv2-dev liblilv-dev
 )
 
-# Ardour 7 hosts the installed plug-in headless (ardour7-lua, Dummy backend) in the DAW tests; the
-# install tests judge the package and its documents with Debian's own tools; MPFR gives the proofs
-# of the signal path's maths their exact reference values.
-test_packages=(ardour lintian desktop-file-utils appstream man-db python3-debian libmpfr-dev)
+# The test programs (GoogleTest), the sanitised builds and fuzz targets (clang), an X server for the
+# editor and Standalone tests, lilv and its tools for the LV2 host tests; Ardour 7 hosts the installed
+# plug-in headless (ardour7-lua, Dummy backend) in the DAW tests; the install tests judge the package
+# and its documents with Debian's own tools; MPFR gives the proofs of the signal path's maths their
+# exact reference values; debootstrap makes the fresh Debian root of the fresh-machine check.
+test_packages=(
+    libgtest-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core
+    lilv-utils lv2-dev liblilv-dev
+    ardour lintian desktop-file-utils appstream man-db python3-debian libmpfr-dev
+    debootstrap git
+)
+bench_packages=(libbenchmark-dev)
 
-case "${1:-}" in
-    "") ;;
-    --tests) packages+=("${test_packages[@]}") ;;
-    *)
-        echo "usage: scripts/setup.sh [--tests]" >&2
-        exit 2
-        ;;
-esac
+fetch_juce=1
+for arg in "$@"; do
+    case "$arg" in
+        --tests) packages+=("${test_packages[@]}") ;;
+        --bench) packages+=("${bench_packages[@]}") ;;
+        --no-juce) fetch_juce=0 ;;
+        *)
+            echo "usage: scripts/setup.sh [--tests] [--bench] [--no-juce]" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -42,8 +52,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq || { echo "setup: apt-get update failed; check this machine's Debian archive" >&2; exit 1; }
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" \
         || { echo "setup: could not install ${missing[*]}" >&2; exit 1; }
 fi
 
-"$(dirname "$0")/fetch-juce.sh" >/dev/null
+[ "$fetch_juce" = 0 ] || "$(dirname "$0")/fetch-juce.sh" >/dev/null
