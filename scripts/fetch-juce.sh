@@ -5,6 +5,14 @@
 # dpkg-source -x, which applies Debian's patches. The unpacked tree lives in a cache outside
 # the clone, so later builds and CI runs reuse it.
 #
+# When trixie no longer carries 8.0.6+ds-2, the newest Debian revision of upstream 8.0.6 that it
+# does carry is taken instead, with one line saying so (the golden renders, the proofs and the null
+# tests then tell whether the sound changed). Another upstream version is refused.
+#
+#   scripts/fetch-juce.sh                    fetch (or find in the cache); print the tree's path
+#   scripts/fetch-juce.sh --choose-version   read a Sources index on standard input and print the
+#                                            version that a fetch would take (exit 1: none fits)
+#
 # The archive address is taken from this machine's own apt configuration: the script looks for
 # the Debian archive that apt already uses and adds a deb-src entry for trixie in a private apt
 # configuration (its own sources and lists), leaving the system's apt setup untouched.
@@ -28,6 +36,44 @@ JUCE_UPSTREAM_VERSION="8.0.6"
 JUCE_SUITE=trixie
 VST3_SDK_VERSION="VST 3.7.12"
 
+fail() {
+    echo "fetch-juce: $1" >&2
+    [ $# -gt 1 ] && echo "fetch-juce: what to do: $2" >&2
+    exit 1
+}
+
+# Reads the juce stanzas of a Sources index (as apt-cache showsrc prints them) and prints the
+# version to fetch: the pinned one when it is there, otherwise the newest Debian revision of the
+# same upstream version (an epoch, and a +ds repack suffix, allowed), otherwise nothing.
+choose_version() {
+    local versions pinned_there=0 best="" v upstream_re
+    upstream_re=$(printf '%s' "$JUCE_UPSTREAM_VERSION" | sed 's/\./\\./g')
+    # Upstream 8.0.6, possibly repacked (+ds, +ds1, ...), with an epoch or not, any Debian revision.
+    local same_upstream="^([0-9]+:)?${upstream_re}(\\+ds[0-9]*)?-[0-9A-Za-z.+~]+\$"
+    versions=$(awk -v pkg="$JUCE_PACKAGE" '
+        /^Package:/ { current = $2 }
+        /^Version:/ && current == pkg { print $2 }' | sort -u)
+    while IFS= read -r v; do
+        [ -n "$v" ] || continue
+        [ "$v" = "$JUCE_DEBIAN_VERSION" ] && pinned_there=1
+        [[ "$v" =~ $same_upstream ]] || continue
+        if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best="$v"; fi
+    done <<<"$versions"
+    if [ "$pinned_there" = 1 ]; then
+        echo "$JUCE_DEBIAN_VERSION"
+    elif [ -n "$best" ]; then
+        echo "$best"
+    else
+        return 1
+    fi
+}
+
+if [ "${1:-}" = --choose-version ]; then
+    choose_version
+    exit
+fi
+[ $# -eq 0 ] || { echo "usage: scripts/fetch-juce.sh [--choose-version]" >&2; exit 2; }
+
 cache_root="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}"
 debian_tree="$cache_root/juce-$JUCE_DEBIAN_VERSION"
 
@@ -47,12 +93,6 @@ tree="$debian_tree-patched-$patch_digest"
 mkdir -p "$cache_root"
 exec 9>"$cache_root/.fetch-juce.lock"
 flock 9
-
-fail() {
-    echo "fetch-juce: $1" >&2
-    [ $# -gt 1 ] && echo "fetch-juce: what to do: $2" >&2
-    exit 1
-}
 
 check_tree() {
     local dir="$1"
@@ -74,7 +114,7 @@ make_patched_tree() {
     for p in "${patches[@]}"; do
         echo "fetch-juce: applying $(basename "$p")" >&2
         patch -d "$tree.tmp" -p1 --forward --batch --quiet < "$p" >&2 \
-            || fail "$(basename "$p") does not apply to JUCE $JUCE_DEBIAN_VERSION" "fix the patch in $patch_dir"
+            || fail "$(basename "$p") does not apply to $(basename "$debian_tree")" "fix the patch in $patch_dir"
     done
     mv "$tree.tmp" "$tree"
     printf '%s\n' "${patches[@]##*/}" > "$tree/.brineflux-ok"
@@ -135,12 +175,25 @@ echo "fetch-juce: reading the $JUCE_SUITE source index" >&2
 apt-get "${apt_private[@]}" -qq update >&2 \
     || fail "apt-get update of the private $JUCE_SUITE deb-src list failed" "check that this machine reaches its Debian archive"
 
+version=$(apt-cache "${apt_private[@]}" showsrc "$JUCE_PACKAGE" 2>/dev/null | choose_version) \
+    || fail "$JUCE_SUITE carries no $JUCE_PACKAGE $JUCE_UPSTREAM_VERSION (only: $(apt-cache "${apt_private[@]}" showsrc "$JUCE_PACKAGE" 2>/dev/null | awk '/^Version:/ {printf "%s ", $2}'))" \
+            "build against JUCE $JUCE_UPSTREAM_VERSION of your own: -DBRINEFLUX_JUCE_DIR=/path/to/JUCE"
+if [ "$version" != "$JUCE_DEBIAN_VERSION" ]; then
+    echo "fetch-juce: $JUCE_SUITE no longer carries $JUCE_PACKAGE $JUCE_DEBIAN_VERSION; taking $version, its newest revision of $JUCE_UPSTREAM_VERSION" >&2
+    debian_tree="$cache_root/juce-$version"
+    tree="$debian_tree-patched-$patch_digest"
+    if [ -f "$tree/.brineflux-ok" ] && check_tree "$tree"; then
+        echo "$tree"
+        exit 0
+    fi
+fi
+
 download="$cache_root/download"
 rm -rf "$download"
 mkdir -p "$download"
-echo "fetch-juce: downloading $JUCE_PACKAGE $JUCE_DEBIAN_VERSION" >&2
-(cd "$download" && apt-get "${apt_private[@]}" -qq source --download-only "$JUCE_PACKAGE=$JUCE_DEBIAN_VERSION" >&2) \
-    || fail "apt-get source $JUCE_PACKAGE=$JUCE_DEBIAN_VERSION failed" "check that $JUCE_SUITE still carries that version (apt-cache showsrc $JUCE_PACKAGE)"
+echo "fetch-juce: downloading $JUCE_PACKAGE $version" >&2
+(cd "$download" && apt-get "${apt_private[@]}" -qq source --download-only "$JUCE_PACKAGE=$version" >&2) \
+    || fail "apt-get source $JUCE_PACKAGE=$version failed" "check that $JUCE_SUITE still carries that version (apt-cache showsrc $JUCE_PACKAGE)"
 
 dsc=$(ls "$download"/*.dsc 2>/dev/null | head -n 1)
 [ -n "$dsc" ] || fail "no .dsc arrived" "rerun; if it persists, look at $download"
