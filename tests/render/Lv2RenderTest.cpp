@@ -52,15 +52,21 @@ class Lv2RenderTest : public testing::Test
 protected:
     Lv2RenderTest() { writeAudioFile (scratch.file ("in.wav"), input, rate); }
 
-    // Renders the test input through the LV2 bundle, or through the VST3 module without one.
-    std::optional<AudioFile> render (juce::StringArray arguments, const juce::File& lv2, const juce::String& outputName)
+    // Renders the test input through the LV2 bundle, or through the VST3 module without one; with
+    // an environment (NAME=value entries), the tool runs in it.
+    std::optional<AudioFile> render (juce::StringArray arguments, const juce::File& lv2, const juce::String& outputName,
+                                     const juce::StringArray& environment = {})
     {
         arguments.addArray ({scratch.file ("in.wav").getFullPathName(), "--float", "--bpm", "100", "--block-size", "256", "-o",
                              scratch.file (outputName).getFullPathName()});
         if (lv2 != juce::File())
             arguments.addArray ({"--plugin", lv2.getFullPathName()});
 
-        const auto result = runRenderTool (arguments);
+        juce::StringArray command ({"env"});
+        command.addArray (environment);
+        command.add (BRINEFLUX_RENDER_EXECUTABLE);
+        command.addArray (arguments);
+        const auto result = runProcess (command);
         EXPECT_EQ (result.exitCode, 0) << result.output;
         auto file = readAudioFile (scratch.file (outputName));
         if (file.has_value())
@@ -117,5 +123,25 @@ TEST_F (Lv2RenderTest, KnobsReachTheProcessorJustAfterPreparation)
 
     EXPECT_EQ (firstDifference (lv2->audio, expected), -1)
         << "largest difference " << largestDifference (lv2->audio, expected, input.getNumSamples());
+}
+// An installed plug-in of the same URI, in ~/.lv2 and in a folder on LV2_PATH, that declares a
+// higher version (lilv would prefer it) and outputs a constant: the render through the built
+// bundle is the same with that decoy in place, and the decoy, asked for by its own path, renders
+// its constant, so it is a plug-in a host would load.
+TEST_F (Lv2RenderTest, LoadsTheGivenBundleWhateverElseHasItsUri)
+{
+    const juce::File decoy (BRINEFLUX_LV2_DECOY_BUNDLE);
+    const auto home = scratch.file ("home");
+    ASSERT_TRUE (decoy.copyDirectoryTo (home.getChildFile (".lv2").getChildFile ("Brineflux.lv2")));
+    const juce::StringArray withDecoy ({"HOME=" + home.getFullPathName(), "LV2_PATH=" + decoy.getParentDirectory().getFullPathName()});
+
+    const auto plain = render ({}, lv2Bundle, "plain.wav");
+    const auto besideDecoy = render ({}, lv2Bundle, "beside-decoy.wav", withDecoy);
+    const auto ofDecoy = render ({}, decoy, "decoy.wav", withDecoy);
+    ASSERT_TRUE (plain.has_value() && besideDecoy.has_value() && ofDecoy.has_value());
+
+    EXPECT_EQ (firstDifference (besideDecoy->audio, plain->audio), -1);
+    EXPECT_EQ (ofDecoy->audio.getSample (0, ofDecoy->audio.getNumSamples() / 2), 0.25f);
+    EXPECT_NE (firstDifference (ofDecoy->audio, plain->audio), -1);
 }
 } // namespace
