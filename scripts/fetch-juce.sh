@@ -134,23 +134,9 @@ fi
 command -v apt-get >/dev/null || fail "apt-get not found" "run this on Debian, or pass -DBRINEFLUX_JUCE_DIR=/path/to/JUCE to CMake"
 command -v dpkg-source >/dev/null || fail "dpkg-source not found" "apt-get install dpkg-dev"
 
-# The Debian archive that apt already uses: the repository serving the main suite.
-archive=""
-if out=$(apt-get indextargets --format '$(REPO_URI) $(SUITE) $(CODENAME)' 2>/dev/null); then
-    archive=$(printf '%s\n' "$out" | awk '$3 !~ /-(security|updates|backports)$/ && $1 !~ /security/ {print $1; exit}')
-fi
-if [ -z "$archive" ]; then
-    # No lists yet (fresh machine): read the URIs from the system's sources.
-    archive=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-                | awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z+]+:\/\//) {print $i; exit}}')
-fi
-if [ -z "$archive" ]; then
-    archive=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null \
-                | awk 'tolower($1) == "uris:" && $2 !~ /security/ {print $2; exit}')
-fi
-[ -n "$archive" ] || fail "could not find the Debian archive in apt's configuration" \
-    "add a Debian archive to /etc/apt/sources.list(.d), or pass -DBRINEFLUX_JUCE_DIR=/path/to/JUCE to CMake"
-archive="${archive%/}/"
+# The Debian archive that apt already uses.
+archive=$("$(dirname "$0")/debian-archive.sh") \
+    || fail "no Debian archive to fetch JUCE from" "add one to apt's sources, or pass -DBRINEFLUX_JUCE_DIR=/path/to/JUCE to CMake"
 
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 [ -f "$keyring" ] || fail "$keyring is missing" "apt-get install debian-archive-keyring"

@@ -5,7 +5,12 @@
 # sanitizer and fuzzing stages (scripts/sanitizers.sh), and finish with the whole test suite under
 # ctest. It ends with the wall time of each stage, so a slow one shows itself.
 #
-# BRINEFLUX_QUICK=1 (or --quick) skips the sanitizer and fuzzing stages, for quick local runs.
+# The fresh-machine stage (scripts/check-fresh-machine.sh) runs the README's build command and the
+# test set-up in a fresh Debian root, so that a missing install step fails here and not on a new
+# user's machine.
+#
+# BRINEFLUX_QUICK=1 (or --quick) skips the fresh-machine, sanitizer and fuzzing stages, for quick
+# local runs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BUILD_DIR:-$here/build}"
@@ -50,6 +55,9 @@ stage "set-up and build" "$here/scripts/configure-and-build.sh" --tests
 stage "test programs" cmake --build "$build" --target brineflux_test_programs
 
 if [ "$quick" != 1 ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    stage "fresh machine (build command)" "${sudo_cmd[@]}" "$here/scripts/check-fresh-machine.sh"
     stage "AddressSanitizer + UBSan (suite)" "$here/scripts/sanitizers.sh" asan
     stage "ThreadSanitizer" "$here/scripts/sanitizers.sh" tsan
     stage "fuzzing" "$here/scripts/sanitizers.sh" fuzz

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
+# The README's commands on a brand-new machine: a fresh Debian root of this machine's release
+# (debootstrap --variant=minbase, from the archive this machine's apt uses), a clone of this
+# checkout's HEAD in it, and there, as root in a chroot:
+#
+#   1. scripts/build.sh, the README's build command, which must install every package it needs,
+#      fetch JUCE, build, and leave the demo WAV and its PNG; brineflux-render --version must run;
+#   2. scripts/setup.sh --tests --no-juce, the test command's set-up (packages only, no build), so a
+#      test package that cannot be installed shows too.
+#
+# A machine that already has the packages, or a clone that finds JUCE in its cache, hides a missing
+# install step; this root has nothing but Debian's minimal base. The pristine root is kept as a
+# tarball in ~/.cache/brineflux/ (made once, unpacked in seconds after that). The compiler cache and
+# apt's downloaded packages are shared with the root (bind mounts), so a second run compiles and
+# downloads little; --cold gives the root empty ones instead, as a new machine has.
+#
+#   scripts/check-fresh-machine.sh [--cold] [--keep]
+#
+#   --cold   empty compiler cache and package downloads: the time a new user waits
+#   --keep   leave the root in place afterwards (its path is printed), for a look inside
+#
+# Needs root (debootstrap, chroot and mounts); the test command's set-up installs debootstrap.
+# Prints the wall time of each step. The mounts are undone and the root removed however it ends.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+cold=0
+keep=0
+for arg in "$@"; do
+    case "$arg" in
+        --cold) cold=1 ;;
+        --keep) keep=1 ;;
+        *)
+            echo "usage: scripts/check-fresh-machine.sh [--cold] [--keep]" >&2
+            exit 2
+            ;;
+    esac
+done
+
+fail() {
+    echo "fresh-machine: $1" >&2
+    exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot and mounts): run it as root or with sudo"
+command -v debootstrap >/dev/null || fail "debootstrap not found (scripts/setup.sh --tests installs it)"
+command -v git >/dev/null || fail "git not found"
+
+. /etc/os-release
+release="${VERSION_CODENAME:?/etc/os-release names no release}"
+arch=$(dpkg --print-architecture)
+archive=$("$here/scripts/debian-archive.sh")
+
+cache_root="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}"
+pristine="$cache_root/fresh-root-$release-$arch.tar.gz"
+apt_downloads="$cache_root/fresh-root-apt-archives"
+ccache_dir="${CCACHE_DIR:-$(ccache -k cache_dir 2>/dev/null || echo "$HOME/.cache/ccache")}"
+mkdir -p "$cache_root"
+
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/brineflux-fresh.XXXXXX")
+root="$work/root"
+mounted=()
+
+cleanup() {
+    local status=$? i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" 2>/dev/null || true
+    done
+    if [ "$keep" = 1 ]; then
+        echo "fresh-machine: the root is kept at $root"
+    else
+        # Nothing is removed while anything is still mounted inside the root.
+        if ! grep -q " $work/" /proc/self/mounts; then
+            rm -rf --one-file-system "$work"
+        else
+            echo "fresh-machine: mounts remain under $work; it is not removed" >&2
+        fi
+    fi
+    exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+step_start=$SECONDS
+timings=()
+finish_step() {
+    timings+=("$(printf '%-44s %5d s' "$1" $((SECONDS - step_start)))")
+    step_start=$SECONDS
+}
+
+# The pristine root: made once with debootstrap, then unpacked from its tarball.
+if [ ! -f "$pristine" ]; then
+    echo "fresh-machine: making a minimal $release root from $archive (once; kept in $pristine)"
+    debootstrap --variant=minbase --arch="$arch" "$release" "$work/bootstrap" "$archive" >"$work/debootstrap.log" 2>&1 \
+        || { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed (log above)"; }
+    # Downloaded packages are not part of a new machine.
+    rm -f "$work/bootstrap/var/cache/apt/archives/"*.deb
+    tar --numeric-owner -C "$work/bootstrap" -czf "$pristine.tmp" .
+    mv "$pristine.tmp" "$pristine"
+    rm -rf "$work/bootstrap"
+    finish_step "make the pristine root (debootstrap)"
+fi
+
+mkdir -p "$root"
+tar --numeric-owner -C "$root" -xzf "$pristine"
+finish_step "unpack the pristine root"
+
+# The checkout as a user gets it: a clone of the committed HEAD, nothing uncommitted.
+git clone -q --no-hardlinks "$here" "$root/root/brineflux"
+git -C "$root/root/brineflux" checkout -q "$(git -C "$here" rev-parse HEAD)"
+
+bind() {
+    mkdir -p "$2"
+    mount --bind "$1" "$2"
+    mounted+=("$2")
+}
+# /dev and /sys with everything mounted below them; as slaves, so that nothing mounted or unmounted
+# inside the root reaches the host's own mounts.
+rbind() {
+    mount --rbind "$1" "$2"
+    mount --make-rslave "$2"
+    mounted+=("$2")
+}
+mount -t proc proc "$root/proc" && mounted+=("$root/proc")
+rbind /sys "$root/sys"
+rbind /dev "$root/dev"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+
+if [ "$cold" = 1 ]; then
+    mkdir -p "$work/ccache" "$work/apt-archives"
+    bind "$work/ccache" "$root/root/.cache/ccache"
+    bind "$work/apt-archives" "$root/var/cache/apt/archives"
+else
+    mkdir -p "$ccache_dir" "$apt_downloads/partial"
+    bind "$ccache_dir" "$root/root/.cache/ccache"
+    bind "$apt_downloads" "$root/var/cache/apt/archives"
+fi
+# A throwaway root: dpkg need not wait for the disk after every file.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/brineflux-fresh-root"
+
+in_root() {
+    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin CCACHE_DIR=/root/.cache/ccache \
+        bash -c "cd /root/brineflux && $1"
+}
+
+echo "fresh-machine: scripts/build.sh in a fresh $release root ($([ "$cold" = 1 ] && echo "empty caches" || echo "shared compiler cache"))"
+in_root "scripts/build.sh" >"$work/build.log" 2>&1 || {
+    tail -n 40 "$work/build.log" >&2
+    fail "the build command failed on a fresh machine (the end of its output is above)"
+}
+finish_step "build command (scripts/build.sh)"
+
+demo="$root/root/brineflux/build/demo"
+for f in "$demo/brineflux-demo.wav" "$demo/brineflux-demo.png"; do
+    [ -s "$f" ] || fail "the build command left no ${f#"$root"}"
+done
+version=$(in_root "build/tools/render/brineflux-render --version" 2>&1) \
+    || fail "brineflux-render --version failed on a fresh machine: $version"
+echo "fresh-machine: the demo WAV and PNG are there; brineflux-render --version says: $version"
+
+in_root "scripts/setup.sh --tests --no-juce" >"$work/setup-tests.log" 2>&1 || {
+    tail -n 40 "$work/setup-tests.log" >&2
+    fail "the test command's set-up failed on a fresh machine (the end of its output is above)"
+}
+finish_step "test command's set-up (scripts/setup.sh --tests)"
+
+echo "fresh-machine: passed"
+for line in "${timings[@]}"; do echo "    $line"; done
