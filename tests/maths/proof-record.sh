@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
+# Runs one of the exhaustive maths proofs (ctest starts it as: proof-record.sh PROGRAM ARGS...), or
+# answers from the record of an earlier pass when nothing it depends on has changed.
+#
+# A proof's outcome is a function of the proof program's bytes, the shared libraries it loads (its
+# reference values come from the C library and MPFR) and the vector widths the processor offers
+# (the block functions pick theirs when they are first used). The record's key is the SHA-256 of
+# all of these; a passed proof leaves a record under ~/.cache/brineflux/proofs/KEY/, and a run that
+# finds the record for exactly its key and test says so on one line and passes without running.
+# Any change to the maths, the compiler or its flags changes the program and so the key.
+# BRINEFLUX_PROOFS=always runs every proof regardless (and records its pass).
+set -euo pipefail
+
+program="$1"
+shift
+
+test_name=""
+for arg in "$@"; do
+    case "$arg" in
+        --gtest_list_tests) exec "$program" "$@" ;;
+        --gtest_filter=*) test_name="${arg#--gtest_filter=}" ;;
+    esac
+done
+# Only a run of one named test is recorded.
+case "$test_name" in
+    "" | *[*?:-]*) exec "$program" "$@" ;;
+esac
+
+# The key: the program, every library the dynamic loader resolves for it, and the processor's
+# vector extensions that the block functions can choose between.
+libraries=$({ ldd "$program" 2>/dev/null || true; } | awk '$2 == "=>" && $3 ~ /^\// {print $3} $1 ~ /^\// {print $1}' | sort -u)
+widths=$(grep -m1 -o -w -E 'sse2|avx2' /proc/cpuinfo 2>/dev/null | sort -u | tr '\n' ' ' || true)
+# shellcheck disable=SC2086
+key=$( { sha256sum "$program" $libraries | awk '{print $1}'; echo "vector widths: $widths"; } | sha256sum | cut -c1-32)
+
+records="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}/proofs/$key"
+record="$records/$test_name"
+
+if [ "${BRINEFLUX_PROOFS:-}" != always ] && [ -f "$record" ]; then
+    echo "proof holds from the record $key ($test_name passed with this program, these libraries and vector widths; BRINEFLUX_PROOFS=always runs it again)"
+    exit 0
+fi
+
+status=0
+"$program" "$@" || status=$?
+if [ "$status" -eq 0 ]; then
+    mkdir -p "$records"
+    {
+        echo "passed: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
+        echo "program: $program"
+        echo "libraries: $(echo $libraries)"
+        echo "vector widths: $widths"
+    } >"$record.tmp.$$"
+    mv "$record.tmp.$$" "$record"
+fi
+exit "$status"
