@@ -7,8 +7,10 @@
 #
 #   1. scripts/build.sh, the README's build command, which must install every package it needs,
 #      fetch JUCE, build, and leave the demo WAV and its PNG; brineflux-render --version must run;
-#   2. scripts/setup.sh --tests --no-juce, the test command's set-up (packages only, no build), so a
-#      test package that cannot be installed shows too.
+#   2. the test command's set-up, scripts/setup.sh --tests, without fetching JUCE again or building,
+#      so that a test package that cannot be installed on a fresh machine shows too. Warm, it only
+#      resolves the installation of the test packages (--simulate: seconds, where installing the
+#      five hundred packages of a DAW, clang and lintian takes minutes); --cold installs them.
 #
 # A machine that already has the packages, or a clone that finds JUCE in its cache, hides a missing
 # install step; this root has nothing but Debian's minimal base. The pristine root is kept as a
@@ -86,7 +88,7 @@ trap 'exit 130' INT TERM
 step_start=$SECONDS
 timings=()
 finish_step() {
-    timings+=("$(printf '%-44s %5d s' "$1" $((SECONDS - step_start)))")
+    timings+=("$(printf "%-52s %5d s" "$1" $((SECONDS - step_start)))")
     step_start=$SECONDS
 }
 
@@ -146,9 +148,18 @@ in_root() {
         bash -c "cd /root/brineflux && $1"
 }
 
+# Each step's output, every line stamped with the seconds since the step began, is kept in
+# ~/.cache/brineflux/fresh-root-logs/ (the root itself is removed), to see where the time went.
+logs="$cache_root/fresh-root-logs"
+mkdir -p "$logs"
+stamped() { # $1: log file
+    local start=$SECONDS line
+    while IFS= read -r line; do printf '%4d %s\n' $((SECONDS - start)) "$line"; done >"$1"
+}
+
 echo "fresh-machine: scripts/build.sh in a fresh $release root ($([ "$cold" = 1 ] && echo "empty caches" || echo "shared compiler cache"))"
-in_root "scripts/build.sh" >"$work/build.log" 2>&1 || {
-    tail -n 40 "$work/build.log" >&2
+in_root "scripts/build.sh" 2>&1 | stamped "$logs/build.log" || {
+    tail -n 40 "$logs/build.log" >&2
     fail "the build command failed on a fresh machine (the end of its output is above)"
 }
 finish_step "build command (scripts/build.sh)"
@@ -161,11 +172,13 @@ version=$(in_root "build/tools/render/brineflux-render --version" 2>&1) \
     || fail "brineflux-render --version failed on a fresh machine: $version"
 echo "fresh-machine: the demo WAV and PNG are there; brineflux-render --version says: $version"
 
-in_root "scripts/setup.sh --tests --no-juce" >"$work/setup-tests.log" 2>&1 || {
-    tail -n 40 "$work/setup-tests.log" >&2
+test_setup="scripts/setup.sh --tests --no-juce"
+[ "$cold" = 1 ] || test_setup="scripts/setup.sh --tests --simulate"
+in_root "$test_setup" 2>&1 | stamped "$logs/setup-tests.log" || {
+    tail -n 40 "$logs/setup-tests.log" >&2
     fail "the test command's set-up failed on a fresh machine (the end of its output is above)"
 }
-finish_step "test command's set-up (scripts/setup.sh --tests)"
+finish_step "test command's set-up (${test_setup#scripts/})"
 
 echo "fresh-machine: passed"
 for line in "${timings[@]}"; do echo "    $line"; done

@@ -8,6 +8,8 @@
 #   scripts/setup.sh --tests  also what only the test suite uses (GoogleTest, MPFR, lilv, a DAW, ...)
 #   scripts/setup.sh --bench  also Google Benchmark, for scripts/bench.sh
 #   --no-juce                 install packages only; do not fetch JUCE
+#   --simulate                install nothing and fetch nothing: only resolve the installation of
+#                             what is missing (apt-get --simulate), failing if any of it cannot be had
 set -euo pipefail
 
 packages=(
@@ -30,13 +32,15 @@ test_packages=(
 bench_packages=(libbenchmark-dev)
 
 fetch_juce=1
+simulate=0
 for arg in "$@"; do
     case "$arg" in
         --tests) packages+=("${test_packages[@]}") ;;
         --bench) packages+=("${bench_packages[@]}") ;;
         --no-juce) fetch_juce=0 ;;
+        --simulate) simulate=1 fetch_juce=0 ;;
         *)
-            echo "usage: scripts/setup.sh [--tests] [--bench] [--no-juce]" >&2
+            echo "usage: scripts/setup.sh [--tests] [--bench] [--no-juce] [--simulate]" >&2
             exit 2
             ;;
     esac
@@ -48,10 +52,17 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq || { echo "setup: apt-get update failed; check this machine's Debian archive" >&2; exit 1; }
+    if [ "$simulate" = 1 ]; then
+        echo "setup: resolving the installation of ${missing[*]}"
+        apt-get install -s -qq --no-install-recommends "${missing[@]}" >/dev/null \
+            || { echo "setup: ${missing[*]} could not all be installed (apt-get's reasons are above)" >&2; exit 1; }
+        echo "setup: every package can be installed (${#missing[@]} missing here)"
+        exit 0
+    fi
+    echo "setup: installing ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" \
         || { echo "setup: could not install ${missing[*]}" >&2; exit 1; }
 fi
