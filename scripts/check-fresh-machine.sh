@@ -61,7 +61,10 @@ apt_downloads="$cache_root/fresh-root-apt-archives"
 ccache_dir="${CCACHE_DIR:-$(ccache -k cache_dir 2>/dev/null || echo "$HOME/.cache/ccache")}"
 mkdir -p "$cache_root"
 
+# The root lives in memory: a build leaves a couple of gigabytes of small files, which a disk takes
+# over a minute to delete again, and a tmpfs drops at once.
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/brineflux-fresh.XXXXXX")
+mount -t tmpfs -o size=12g,mode=0755 brineflux-fresh "$work" || { rmdir "$work"; fail "cannot mount a tmpfs on $work"; }
 root="$work/root"
 mounted=()
 
@@ -71,14 +74,12 @@ cleanup() {
         umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" 2>/dev/null || true
     done
     if [ "$keep" = 1 ]; then
-        echo "fresh-machine: the root is kept at $root"
-    else
+        echo "fresh-machine: the root is kept at $root (in memory: umount $work when done)"
+    elif grep -q " $work/" /proc/self/mounts; then
         # Nothing is removed while anything is still mounted inside the root.
-        if ! grep -q " $work/" /proc/self/mounts; then
-            rm -rf --one-file-system "$work"
-        else
-            echo "fresh-machine: mounts remain under $work; it is not removed" >&2
-        fi
+        echo "fresh-machine: mounts remain under $work; it is left in place" >&2
+    else
+        umount "$work" && rmdir "$work"
     fi
     exit $status
 }
