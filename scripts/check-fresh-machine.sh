@@ -18,10 +18,13 @@
 # apt's downloaded packages are shared with the root (bind mounts), so a second run compiles and
 # downloads little; --cold gives the root empty ones instead, as a new machine has.
 #
-#   scripts/check-fresh-machine.sh [--cold] [--keep]
+#   scripts/check-fresh-machine.sh [--cold] [--installed] [--keep]
 #
-#   --cold   empty compiler cache and package downloads: the time a new user waits
-#   --keep   leave the root in place afterwards (its path is printed), for a look inside
+#   --cold        empty compiler cache and package downloads: the time a new user waits
+#   --installed   then also install the .deb that the build makes into the root, and run the build
+#                 command again from a new build folder beside the installed Brineflux (a user who
+#                 installed the package and builds from source to change something)
+#   --keep        leave the root in place afterwards (its path is printed), for a look inside
 #
 # Needs root (debootstrap, chroot and mounts); the test command's set-up installs debootstrap.
 # Prints the wall time of each step. The mounts are undone and the root removed however it ends.
@@ -29,13 +32,15 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
 cold=0
+installed=0
 keep=0
 for arg in "$@"; do
     case "$arg" in
         --cold) cold=1 ;;
+        --installed) installed=1 ;;
         --keep) keep=1 ;;
         *)
-            echo "usage: scripts/check-fresh-machine.sh [--cold] [--keep]" >&2
+            echo "usage: scripts/check-fresh-machine.sh [--cold] [--installed] [--keep]" >&2
             exit 2
             ;;
     esac
@@ -180,6 +185,24 @@ in_root "$test_setup" 2>&1 | stamped "$logs/setup-tests.log" || {
     fail "the test command's set-up failed on a fresh machine (the end of its output is above)"
 }
 finish_step "test command's set-up (${test_setup#scripts/})"
+
+if [ "$installed" = 1 ]; then
+    in_root "cmake --build build --target package && apt-get install -y -qq ./build/brineflux_1.0.0_${arch}.deb \
+             && mv build build-first" 2>&1 | stamped "$logs/install-package.log" || {
+        tail -n 40 "$logs/install-package.log" >&2
+        fail "making or installing the .deb failed (the end of its output is above)"
+    }
+    finish_step "make and install the .deb"
+    in_root "scripts/build.sh" 2>&1 | stamped "$logs/build-beside-package.log" || {
+        tail -n 40 "$logs/build-beside-package.log" >&2
+        fail "the build command failed beside the installed package (the end of its output is above)"
+    }
+    cmp -s "$root/root/brineflux/build-first/demo/brineflux-demo.wav" "$root/root/brineflux/build/demo/brineflux-demo.wav" \
+        || fail "beside the installed package, the build command rendered another demo"
+    diff -r -x presets.stamp "$root/root/brineflux/build-first/presets" "$root/root/brineflux/build/presets" >/dev/null \
+        || fail "beside the installed package, the build command wrote other presets"
+    finish_step "build command beside the installed .deb"
+fi
 
 echo "fresh-machine: passed"
 for line in "${timings[@]}"; do echo "    $line"; done

@@ -62,7 +62,7 @@ protected:
         if (lv2 != juce::File())
             arguments.addArray ({"--plugin", lv2.getFullPathName()});
 
-        juce::StringArray command ({"env"});
+        juce::StringArray command ("env");
         command.addArray (environment);
         command.add (BRINEFLUX_RENDER_EXECUTABLE);
         command.addArray (arguments);
@@ -125,23 +125,29 @@ TEST_F (Lv2RenderTest, KnobsReachTheProcessorJustAfterPreparation)
         << "largest difference " << largestDifference (lv2->audio, expected, input.getNumSamples());
 }
 // An installed plug-in of the same URI, in ~/.lv2 and in a folder on LV2_PATH, that declares a
-// higher version (lilv would prefer it) and outputs a constant: the render through the built
-// bundle is the same with that decoy in place, and the decoy, asked for by its own path, renders
-// its constant, so it is a plug-in a host would load.
+// higher version (lilv would prefer it) and has neither the knobs nor the sound: the render through
+// the built bundle is the same with that decoy in place. The decoy, asked for by its own path, is
+// loaded and refused for want of the knobs, so a tool handed the decoy instead would fail here.
 TEST_F (Lv2RenderTest, LoadsTheGivenBundleWhateverElseHasItsUri)
 {
     const juce::File decoy (BRINEFLUX_LV2_DECOY_BUNDLE);
     const auto home = scratch.file ("home");
     ASSERT_TRUE (decoy.copyDirectoryTo (home.getChildFile (".lv2").getChildFile ("Brineflux.lv2")));
-    const juce::StringArray withDecoy ({"HOME=" + home.getFullPathName(), "LV2_PATH=" + decoy.getParentDirectory().getFullPathName()});
+    juce::StringArray withDecoy;
+    withDecoy.add ("HOME=" + home.getFullPathName());
+    withDecoy.add ("LV2_PATH=" + decoy.getParentDirectory().getFullPathName());
 
     const auto plain = render ({}, lv2Bundle, "plain.wav");
     const auto besideDecoy = render ({}, lv2Bundle, "beside-decoy.wav", withDecoy);
-    const auto ofDecoy = render ({}, decoy, "decoy.wav", withDecoy);
-    ASSERT_TRUE (plain.has_value() && besideDecoy.has_value() && ofDecoy.has_value());
-
+    ASSERT_TRUE (plain.has_value() && besideDecoy.has_value());
     EXPECT_EQ (firstDifference (besideDecoy->audio, plain->audio), -1);
-    EXPECT_EQ (ofDecoy->audio.getSample (0, ofDecoy->audio.getNumSamples() / 2), 0.25f);
-    EXPECT_NE (firstDifference (ofDecoy->audio, plain->audio), -1);
+
+    juce::StringArray ofDecoy ("env");
+    ofDecoy.addArray (withDecoy);
+    ofDecoy.addArray ({BRINEFLUX_RENDER_EXECUTABLE, scratch.file ("in.wav").getFullPathName(), "--plugin", decoy.getFullPathName(),
+                       "-o", scratch.file ("decoy.wav").getFullPathName()});
+    const auto refused = runProcess (ofDecoy);
+    EXPECT_NE (refused.exitCode, 0);
+    EXPECT_TRUE (refused.output.contains ("has no parameter called Space")) << refused.output;
 }
 } // namespace
