@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
+#include "OfflineHost.h"
 #include "PluginProcessor.h"
 #include "maths/MathsBlock.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace
 {
@@ -188,6 +193,88 @@ void silenceAfterImpulse (benchmark::State& state, bool allKnobsFull, double sec
     reportAudioSeconds (state, s);
 }
 
+// The processor time this thread has used, in microseconds. Blocks are timed with it rather than
+// with a wall clock: on a shared machine the benchmark's thread is preempted for whole time slices,
+// which a wall clock would charge to whatever block was running (a real audio thread runs at a
+// real-time priority instead).
+double threadCpuMicroseconds() noexcept
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e6 + (double) t.tv_nsec * 1e-3;
+}
+
+// The time of each block, as an audio thread meets it: every knob moves every block and the host's
+// tempo sweeps 20 to 300 BPM and back, over a quiet passage now and then, after a second of the
+// same untimed. Each iteration is one block, timed on its own (the processor time of the thread, including the clock's own call, a
+// fraction of a microsecond); the counters give the median, 99th and 99.9th percentiles and the
+// longest block in microseconds, and the longest as a share of the block's own duration (what a
+// deadline allows). A percentile, not the mean, says whether a block ever comes near its deadline.
+void blockTimes (benchmark::State& state)
+{
+    const auto s = settingOf (state);
+    juce::ScopedJuceInitialiser_GUI juce;
+    BrinefluxAudioProcessor p;
+    setUp (p, s, false);
+    brineflux::offline::FixedTempoPlayHead playHead (120.0, s.rate);
+    p.setPlayHead (&playHead);
+    p.prepareToPlay (s.rate, s.block);
+
+    const auto source = noise (s.channels, 1 << 16);
+    juce::AudioBuffer<float> block (s.channels, s.block);
+    juce::MidiBuffer midi;
+    std::vector<double> micros;
+    micros.reserve (1 << 20);
+    juce::int64 position = 0;
+    const auto& parameters = p.getParameters();
+    const auto runBlock = [&]() -> double
+    {
+        const auto t = (double) position / s.rate;
+        for (int k = 0; k < parameters.size(); ++k)
+            parameters[k]->setValueNotifyingHost ((float) (0.5 + 0.5 * std::sin (t * (0.7 + 0.3 * k))));
+        playHead.bpm = 160.0 - 140.0 * std::cos (t * 1.3);
+        playHead.setTimeInSamples (position);
+        const auto offset = (int) (position % ((1 << 16) - s.block));
+        const auto level = std::fmod (t, 1.5) < 0.3 ? 0.0f : 1.0f;
+        for (int ch = 0; ch < s.channels; ++ch)
+        {
+            block.copyFrom (ch, 0, source, ch, offset, s.block);
+            block.applyGain (ch, 0, s.block, level);
+        }
+
+        const auto start = threadCpuMicroseconds();
+        p.processBlock (block, midi);
+        const auto end = threadCpuMicroseconds();
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        position += s.block;
+        return end - start;
+    };
+
+    // A second of warm-up, untimed, as the real-time test has: the first blocks after prepareToPlay
+    // touch the work buffers' memory for the first time.
+    while (position < (juce::int64) s.rate)
+        runBlock();
+
+    for (auto _ : state)
+    {
+        const auto micro = runBlock();
+        if (micros.size() < micros.capacity())
+            micros.push_back (micro);
+    }
+    p.setPlayHead (nullptr);
+
+    if (micros.empty())
+        return;
+    std::sort (micros.begin(), micros.end());
+    const auto at = [&] (double q) { return micros[(std::size_t) std::min ((double) micros.size() - 1.0, q * (double) micros.size())]; };
+    state.counters["p50_us"] = at (0.5);
+    state.counters["p99_us"] = at (0.99);
+    state.counters["p99.9_us"] = at (0.999);
+    state.counters["max_us"] = micros.back();
+    state.counters["max_of_block"] = micros.back() / (1e6 * s.block / s.rate);
+    reportAudioSeconds (state, s);
+}
+
 void settings (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({"rate", "ch", "block"});
@@ -203,6 +290,16 @@ BENCHMARK (reverbAlone)->Apply (settings);
 BENCHMARK (mathsCalls)->Apply (settings);
 BENCHMARK_CAPTURE (processor, defaults, false)->Apply (settings);
 BENCHMARK_CAPTURE (processor, all_full, true)->Apply (settings);
+
+// 48 kHz, mono and stereo, the shortest and a common block: a few seconds of audio each.
+BENCHMARK (blockTimes)
+    ->ArgNames ({"rate", "ch", "block"})
+    ->Args ({48000, 1, 32})
+    ->Args ({48000, 2, 32})
+    ->Args ({48000, 1, 512})
+    ->Args ({48000, 2, 512})
+    ->MinTime (2.0)
+    ->Unit (benchmark::kMicrosecond);
 
 // Named apart (not as captures of one benchmark) so that bench/report.py, which keys its rows by
 // the first part of the name, gives each a row of its own.

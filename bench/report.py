@@ -3,7 +3,8 @@
 # SPDX-FileCopyrightText: 2026 Varno
 """Turns brineflux_bench's JSON output into a table: CPU time per second of audio, realtime
 factor, and the ratio to JUCE's reverb alone on the same buffers, measured in the same run; and
-the ratio that the reverb and the chain's per-sample maths functions reach together.
+the ratio that the reverb and the chain's per-sample maths functions reach together; what a mono
+channel costs against a stereo one; and the block-time percentiles of blockTimes.
 With --benchmark_repetitions, the medians are used."""
 import json
 import sys
@@ -43,6 +44,29 @@ def main(path):
         ratio = t / floor[key] if floor.get(key) else nan
         least = (floor[key] + calls[key]) / floor[key] if floor.get(key) and key in calls else nan
         print(f"| {kind} | {key[0]} / {key[1]} / {key[2]} | {t * 1e3:.2f} | {1.0 / t:.0f} | {ratio:.2f} | {least:.2f} |")
+
+    # What a channel of a mono signal costs against a channel of a stereo one, same knobs, rate and
+    # block: the stereo time is halved.
+    times = {(kind, key): t for kind, key, t in rows}
+    pairs = sorted((kind, key) for kind, key in times if key[1] == 1 and (kind, (key[0], 2, key[2])) in times)
+    if pairs:
+        print()
+        print("| knobs | rate / block | mono per channel / stereo per channel |")
+        print("|---|---|---|")
+        for kind, key in pairs:
+            mono, stereo = times[(kind, key)], times[(kind, (key[0], 2, key[2]))] / 2
+            print(f"| {kind} | {key[0]} / {key[2]} | {mono / stereo:.3f} |")
+
+    # Block times (blockTimes): percentiles of single blocks, and the longest against its deadline.
+    timed = [r for r in runs if "p50_us" in r]
+    if timed:
+        print()
+        print("| rate / channels / block | median µs | p99 µs | p99.9 µs | max µs | max / block duration |")
+        print("|---|---|---|---|---|---|")
+        for r in timed:
+            key, _ = per_audio_second(r)
+            print(f"| {key[0]} / {key[1]} / {key[2]} | {r['p50_us']:.1f} | {r['p99_us']:.1f} | {r['p99.9_us']:.1f} "
+                  f"| {r['max_us']:.1f} | {r['max_of_block']:.3f} |")
 
 if __name__ == "__main__":
     main(sys.argv[1])

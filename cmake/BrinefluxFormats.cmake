@@ -18,6 +18,15 @@ target_compile_definitions(Brineflux PUBLIC JucePlugin_LV2URI="${BRINEFLUX_LV2_U
 
 target_link_libraries(Brineflux PRIVATE juce::juce_audio_devices juce::juce_audio_utils)
 
+# The Standalone also plays through JACK (and PipeWire's JACK interface). JUCE's JACK code needs
+# only JACK's headers to build (Debian's libjack-jackd2-dev) and loads libjack when the application
+# lists its audio systems, so nothing links it: where there is no JACK library, JACK is simply not
+# offered. JUCE_JACK is read by juce_audio_devices.cpp alone, so it is set for that file only: every
+# other object of the shared code, and the test programs that compile with its definitions, stay
+# the same as without it.
+set_property(SOURCE "${BRINEFLUX_JUCE_DIR}/modules/juce_audio_devices/juce_audio_devices.cpp" TARGET_DIRECTORY Brineflux
+             APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK=1)
+
 foreach(module Brineflux_VST3 Brineflux_LV2)
     target_link_options(${module} PRIVATE -Wl,--as-needed)
 endforeach()

@@ -138,6 +138,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies come from the binaries themselves (dpkg-shlibdeps over every ELF file installed).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Standalone loads libjack when it runs, and offers JACK where there is a JACK server (JACK 2,
+# or PipeWire's JACK interface); ALSA needs neither.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack")
 # The binaries ship stripped; their debug information goes to brineflux-dbgsym (a .ddeb beside the
 # .deb), under usr/lib/debug/.build-id/, where debuggers find it by each binary's build ID.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)

@@ -16,15 +16,17 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config dpkg-dev patch xz-utils debian-archive-keyring file help2man
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
+    libjack-jackd2-dev
 )
 
 # The test programs (GoogleTest), the sanitised builds and fuzz targets (clang), an X server for the
 # editor and Standalone tests, lilv and its tools for the LV2 host tests; Ardour 7 hosts the installed
 # plug-in headless (ardour7-lua, Dummy backend) in the DAW tests; the install tests judge the package
 # and its documents with Debian's own tools; MPFR gives the proofs of the signal path's maths their
-# exact reference values; debootstrap makes the fresh Debian root of the fresh-machine check.
+# exact reference values; debootstrap makes the fresh Debian root of the fresh-machine check; jackd2
+# is the JACK server (dummy driver) that the Standalone plays through in the JACK test.
 test_packages=(
-    libgtest-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core
+    libgtest-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core jackd2
     lilv-utils lv2-dev liblilv-dev
     ardour lintian desktop-file-utils appstream man-db python3-debian libmpfr-dev
     debootstrap git

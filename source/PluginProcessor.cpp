@@ -179,7 +179,10 @@ bool BrinefluxAudioProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* BrinefluxAudioProcessor::createEditor() { return new BrinefluxAudioProcessorEditor (*this); }
 bool BrinefluxAudioProcessor::hasEditor() const { return true; }
 
-int BrinefluxAudioProcessor::getNumPrograms() { return 1; }
+// One unnamed program, which VST3 hosts expect to find. JUCE's LV2 client turns every program
+// into an LV2 preset, which a host would list as a blank line among the factory presets; the LV2
+// build has none.
+int BrinefluxAudioProcessor::getNumPrograms() { return wrapperType == wrapperType_LV2 ? 0 : 1; }
 int BrinefluxAudioProcessor::getCurrentProgram() { return 0; }
 void BrinefluxAudioProcessor::setCurrentProgram (int) {}
 const juce::String BrinefluxAudioProcessor::getProgramName (int) { return {}; }

@@ -16,10 +16,10 @@
 #                                         AppStream metadata (Debian's validators), the copyright
 #                                         file (machine-readable) and the changelog.
 #   check-install.sh deb BUILD STAGE      CPack's .deb holds the same files, its control fields
-#                                         (maintainer, description) read right, and the
+#                                         (maintainer, description) read right, the
 #                                         dependencies it computed from the binaries resolve on
-#                                         this system. Leaves the .deb and the .ddeb in
-#                                         STAGE/package.
+#                                         this system, and JACK is suggested, not depended
+#                                         on. Leaves the .deb and the .ddeb in STAGE/package.
 #   check-install.sh lintian BUILD STAGE  lintian finds no error and no warning in that .deb, and
 #                                         overrides nothing but what packaging/lintian-overrides
 #                                         ships, if it exists (it does not: nothing needs one).
@@ -319,7 +319,14 @@ $simulation"
         fail "installing the package would pull in more than is here:
 $simulation"
     fi
-    echo "package: $(basename "$deb"), Depends: $depends"
+    # JACK is loaded when the Standalone runs, where there is one: the package suggests a JACK
+    # server and depends on no JACK library.
+    case "$depends" in
+        *jack*) fail "Depends names a JACK library; the Standalone loads one only where there is one: $depends" ;;
+    esac
+    [ "$(dpkg-deb -f "$deb" Suggests)" = "jackd2 | pipewire-jack" ] \
+        || fail "Suggests is not \"jackd2 | pipewire-jack\": $(dpkg-deb -f "$deb" Suggests)"
+    echo "package: $(basename "$deb"), Depends: $depends; Suggests: $(dpkg-deb -f "$deb" Suggests)"
 }
 
 check_lintian() {

@@ -8,7 +8,8 @@
 # cmake --install into STAGE/root (DESTDIR, prefix /usr), then: one .vstpreset per preset that the
 # installed brineflux-render lists, under the preset's name, in share/vst3/presets/Varno/Brineflux
 # (where VST3 hosts on Linux look for a vendor's presets); and LV2's own tools, given only the
-# installed lib/lv2 as LV2_PATH, list the plug-in and, with it, every preset by name.
+# installed lib/lv2 as LV2_PATH, list the plug-in and, with it, every preset by name and no other
+# (none without a name).
 set -euo pipefail
 
 build="${1:?usage: check-presets.sh BUILD STAGE}"
@@ -57,5 +58,12 @@ while IFS= read -r name; do
         || fail "lv2info lists no preset \"$name\" for $uri:
 $info"
 done <<<"$names"
+
+# And nothing else: lv2info lists a preset's label on a line of its own after "Presets:", up to the
+# empty line before the ports, so a preset without a label would show as a blank line there, as in a
+# host's preset menu.
+listed=$(awk '/^\tPresets:/ { on = 1; next } on && /^$/ { exit } on { sub(/^[ \t]+/, ""); print }' <<<"$info" | LC_ALL=C sort)
+[ "$listed" = "$(LC_ALL=C sort <<<"$names")" ] || fail "lv2info lists other presets than the factory presets for $uri (an empty line is a preset without a name):
+$(diff <(LC_ALL=C sort <<<"$names") <(echo "$listed") || true)"
 
 echo "presets: $(wc -l <<<"$names") as .vstpreset files and in lib/lv2/Brineflux-presets.lv2, listed by lv2info"

@@ -125,16 +125,17 @@ protected:
 
 TEST_F (Lv2Presets, LilvListsEveryPresetForThePlugin)
 {
-    std::set<std::string> labels;
+    std::multiset<std::string> labels;
     const auto* related = relatedPresets();
     LILV_FOREACH (nodes, i, related)
         labels.insert (labelOf (bundle->world(), lilv_nodes_get (related, i)));
 
+    // The factory presets, each once, and nothing else: no unnamed entry for the processor's
+    // program, which a host would show as a blank line in its preset menu.
+    std::multiset<std::string> expected;
     for (const auto& preset : brineflux::presets::all)
-        EXPECT_EQ (labels.count (preset.name), 1u) << preset.name;
-
-    // The design's one program, which JUCE's LV2 client lists with an empty name, is there too.
-    EXPECT_EQ (labels.size(), brineflux::presets::all.size() + 1);
+        expected.insert (preset.name);
+    EXPECT_EQ (labels, expected);
 }
 
 TEST_F (Lv2Presets, EachPresetRestoredSetsExactlyItsValues)
