@@ -55,13 +55,14 @@ class AudioThreadRun
 {
 public:
     AudioThreadRun (juce::AudioPluginInstance& instanceToRun, const Case& c) :
-        instance (instanceToRun), blockSize (c.blockSize), audio (c.channels, c.blockSize), playHead (120.0, sampleRate)
+        instance (instanceToRun), blockSize (c.blockSize), audio (c.channels, c.blockSize), noise (c.channels, c.blockSize),
+        playHead (120.0, sampleRate)
     {
         instance.setPlayHead (&playHead);
         juce::Random random (7);
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < c.blockSize; ++i)
-                noise[ch][i] = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+                noise.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
         midi.ensureSize (256);
     }
 
@@ -87,7 +88,7 @@ private:
         // A quiet passage now and then, so that the ducker and the dynamics open and close.
         const auto level = std::fmod (t, 1.5) < 0.3 ? 0.0f : 1.0f;
         for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::multiply (audio.getWritePointer (ch), noise[ch], level, blockSize);
+            juce::FloatVectorOperations::multiply (audio.getWritePointer (ch), noise.getReadPointer (ch), level, blockSize);
 
         midi.clear();
         instance.processBlock (audio, midi);
@@ -96,8 +97,7 @@ private:
 
     juce::AudioPluginInstance& instance;
     const int blockSize;
-    juce::AudioBuffer<float> audio;
-    float noise[2][512]{};
+    juce::AudioBuffer<float> audio, noise;
     juce::MidiBuffer midi;
     brineflux::offline::FixedTempoPlayHead playHead;
     juce::int64 position = 0;
