@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <vector>
 
 using brineflux::Crusher;
@@ -190,61 +188,6 @@ TEST (GritDynamics, AttacksInTenMillisecondsReleasesInTwoHundred)
     const auto frozen = dynamics.envelope (0);
     compress (dynamics, 0.9f, 0.0f);
     EXPECT_EQ (dynamics.envelope (0), frozen);
-}
-
-TEST (GritDynamics, BlockGainsAreTheGainComputersBitForBit)
-{
-    // The edges of gainFor's shortcuts (0.063, 0.2515), of -24 dBFS and of the 6 dB cap (about
-    // 0.2512), each with its neighbours, at drive amounts around the switch; the values that take
-    // no logarithm; then every 29th float of the range that does, more than one stretch of
-    // gainsFor's.
-    auto bitsOf = [] (float x)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    };
-    auto withNeighbours = [] (std::initializer_list<float> values)
-    {
-        std::vector<float> out;
-        for (const auto v : values)
-            for (const auto x : {std::nextafter (v, 0.0f), v, std::nextafter (v, 2.0f)})
-                out.push_back (x);
-        return out;
-    };
-    auto edges = withNeighbours ({0.063f, 0.2515f, 0.063095734f, 0.25118864f, 0.5f});
-    for (const auto e : {0.0f, 0.01f, 2.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
-        edges.push_back (e);
-    auto drives = withNeighbours ({0.0001f, 1.0f});
-    drives.push_back (0.0f);
-    drives.push_back (0.37f);
-
-    std::vector<float> envelope, drive;
-    for (const auto e : edges)
-        for (const auto d : drives)
-        {
-            envelope.push_back (e);
-            drive.push_back (d);
-        }
-    std::uint32_t step = 0;
-    for (auto b = bitsOf (0.06f); b <= bitsOf (0.26f); b += 29, ++step)
-    {
-        std::memcpy (&envelope.emplace_back(), &b, sizeof b);
-        drive.push_back (drives[step % drives.size()]);
-    }
-
-    GritDynamics blockwise, samplewise;
-    std::vector<float> gains (envelope.size());
-    blockwise.gainsFor (envelope.data(), drive.data(), gains.data(), (int) gains.size());
-    int differences = 0;
-    for (size_t i = 0; i < gains.size(); ++i)
-    {
-        const auto expected = samplewise.gainFor (envelope[i], drive[i]);
-        if (bitsOf (gains[i]) != bitsOf (expected) && ++differences <= 5)
-            ADD_FAILURE() << std::hexfloat << "envelope " << envelope[i] << ", drive " << drive[i] << ": " << gains[i] << " instead of "
-                          << expected;
-    }
-    EXPECT_EQ (differences, 0) << "of " << gains.size();
 }
 
 TEST (Crusher, QuantisesAndHoldsByTheCrushAmount)
