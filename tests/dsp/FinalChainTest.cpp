@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
 #include "StageBlock.h"
+#include "TestValues.h"
 #include "dsp/FinalChain.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 using brineflux::Crusher;
@@ -13,13 +17,13 @@ using brineflux::DriveCurve;
 using brineflux::FinalChain;
 using brineflux::GritAmounts;
 using brineflux::GritDynamics;
+using brineflux::test::bitsOf;
+using brineflux::test::specAt;
 using brineflux::test::StageBlock;
 
 namespace
 {
 float drive (float x, float driveAmount) { return DriveCurve::of (driveAmount) (x); }
-
-juce::dsp::ProcessSpec specAt (double rate, juce::uint32 channels = 2) { return {rate, 512, channels}; }
 } // namespace
 
 TEST (FinalChain, ToneCutoffClosesWithDriveAndReopensWithCrush)
@@ -138,6 +142,81 @@ TEST_F (ChainFixture, LowCutIsThreeDecibelsDownAt150Hz)
         peakOut = std::max (peakOut, std::abs (out[i]));
     }
     EXPECT_NEAR (juce::Decibels::gainToDecibels (peakOut / peakIn), -3.01f, 0.05f);
+}
+
+namespace
+{
+// The wet signal of a fresh chain at 48 kHz fed in blocks of the given sizes (in turn, from the
+// first again at the end): echo and reverb a xorshift noise whose level swells from silence past
+// full scale, so that drive, dynamics (both sides of their threshold and cap) and crusher all
+// work; Space sweeps sample by sample, Grit holds (the tone low-pass takes it once per block).
+std::vector<std::vector<float>> wetInBlocks (int channels, float grit, std::initializer_list<int> sizes)
+{
+    constexpr int total = 3000;
+    std::vector<float> echo[2], reverb[2];
+    std::uint32_t state = 12345u;
+    for (int i = 0; i < total; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const auto noise = (float) (state >> 8) * (1.0f / 8388608.0f) - 1.0f;
+            const auto level = 1.3f * (float) i / (float) total;
+            echo[ch].push_back (level * noise);
+            reverb[ch].push_back (-0.5f * level * noise + 0.1f * level);
+        }
+
+    FinalChain chain;
+    chain.prepare (specAt (48000.0, (juce::uint32) channels));
+    std::vector<std::vector<float>> wet ((std::size_t) channels);
+    auto size = sizes.begin();
+    for (int start = 0; start < total;)
+    {
+        const auto n = std::min (*size, total - start);
+        size = std::next (size) == sizes.end() ? sizes.begin() : std::next (size);
+        StageBlock stage (channels, n);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                stage.echo.setSample (ch, i, echo[ch][(std::size_t) (start + i)]);
+                stage.reverb.setSample (ch, i, reverb[ch][(std::size_t) (start + i)]);
+            }
+        stage.setLane (brineflux::grit, grit);
+        for (int i = 0; i < n; ++i)
+            stage.lanes.setSample (brineflux::space, i, (float) (start + i) / (float) total);
+        chain.setGrit (grit);
+        chain.process (stage.block());
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto out = StageBlock::samplesOf (stage.reverb, ch);
+            wet[(std::size_t) ch].insert (wet[(std::size_t) ch].end(), out.begin(), out.end());
+        }
+        start += n;
+    }
+    return wet;
+}
+} // namespace
+
+// The chain works in chunks, with each chunk's low cut one chunk behind: how a block is split
+// must not show in the output. One long block, one sample at a time and uneven blocks across the
+// chunk size give the same bits, mono and stereo, at Grit values across drive and crush.
+TEST (FinalChain, OneLongBlockEqualsOneSampleAtATime)
+{
+    for (const auto channels : {1, 2})
+        for (const auto grit : {0.0f, 0.3f, 0.55f, 0.8f, 1.0f})
+        {
+            const auto whole = wetInBlocks (channels, grit, {3000});
+            for (const auto& sizes : {std::initializer_list<int>{1}, std::initializer_list<int>{15, 16, 17, 1, 33, 64, 2}})
+            {
+                const auto split = wetInBlocks (channels, grit, sizes);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (std::size_t i = 0; i < whole[(std::size_t) ch].size(); ++i)
+                        ASSERT_EQ (bitsOf (split[(std::size_t) ch][i]), bitsOf (whole[(std::size_t) ch][i]))
+                            << channels << " channel(s), grit " << grit << ", blocks of " << *sizes.begin() << "...: channel " << ch
+                            << " sample " << i;
+            }
+        }
 }
 
 namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
 #include "StageBlock.h"
+#include "TestValues.h"
 #include "dsp/LookaheadDucker.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 using brineflux::LookaheadDucker;
+using brineflux::test::specAt;
 using brineflux::test::StageBlock;
 
 namespace
@@ -32,8 +34,6 @@ DuckerRun run (LookaheadDucker& ducker, const std::vector<float>& left, const st
     out.gain = StageBlock::samplesOf (stage.duckGain, 0);
     return out;
 }
-
-juce::dsp::ProcessSpec specAt (double rate, juce::uint32 channels = 2) { return {rate, 512, channels}; }
 } // namespace
 
 TEST (LookaheadDucker, DelaysAnImpulseByTheLookahead)
