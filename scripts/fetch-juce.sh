@@ -24,7 +24,7 @@
 # beside it, so a change of patches does not download JUCE again. Each tree is marked complete
 # (.brineflux-ok) only when everything in it is done, so an interrupted run starts that tree over.
 # Nothing in a tree is changed after that, by hand or by this script. Each patch says in its header
-# what it mends and why (today one: lv2-option-sizes.patch, so that JUCE's LV2 client instantiates
+# what it mends and why (one: lv2-option-sizes.patch, so that JUCE's LV2 client instantiates
 # in hosts such as Audacity 3.2 that pass the block length as an Int of 8 bytes).
 #
 # Prints the path of the patched tree on its last line of standard output.

@@ -92,6 +92,9 @@ public:
     const Crusher& getCrusher() const noexcept { return crusher; }
 
 private:
+    // Samples per chunk. A chunk's low cut runs beside the next chunk's recursions, which only
+    // overlap when the block holds two chunks: 16 keeps that true for short host blocks too, and
+    // the chunk's arrays small.
     static constexpr int chunk = 16;
 
     // One chunk's worth of the wet path between the passes over it, per channel.
@@ -162,9 +165,9 @@ private:
         }
     }
 
-    // DC tracker, tone and the dynamics' envelopes, with the low cut of the previous chunk (its
-    // input waiting in the wet signal) beside them: recursions that do not wait for each other
-    // overlap.
+    // DC tracker, tone and the dynamics' envelopes of this chunk, and also the low cut of the
+    // previous chunk (its input waiting in the wet signal) beside them: recursions that do not
+    // wait for each other overlap.
     template <int NumChannels>
     void toneAndEnvelopes (const EngineBlock& block, Chunk<NumChannels>& c, int pendingStart, int pendingLength) noexcept
     {

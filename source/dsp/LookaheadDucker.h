@@ -4,7 +4,7 @@
 
 #include "EngineBlock.h"
 #include "parts/Choose.h"
-#include "parts/ReductionGains.h"
+#include "parts/ReductionCurve.h"
 #include "../maths/Maths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -29,6 +29,10 @@ public:
     static constexpr float thresholdDb = -32.0f;
     static constexpr float slope = 0.9f; // dB of reduction per dB above the threshold
     static constexpr float maxReductionDb = 28.0f;
+
+    // 0.0251 lies clearly below the threshold's 0.025119 (10^(-32/20)); the cap's 28 dB is
+    // reached at 0.9027 and has no shortcut.
+    static constexpr ReductionCurve curve{thresholdDb, slope, maxReductionDb, 0.0251f};
 
     // Sets the coefficients and the lookahead for the sample rate, then resets.
     void prepare (const juce::dsp::ProcessSpec& spec)
@@ -116,50 +120,14 @@ public:
     }
 
     // The gain computer: envelope (linear amplitude) and Melt (0..1) to a linear gain.
-    static float gainFor (float envelope, float meltValue) noexcept
-    {
-        if (!(meltValue > 0.0001f && envelope > 0.0f))
-            return 1.0f;
-
-        // Clearly below the -32 dBFS threshold (the margin is far wider than the logarithm's
-        // rounding) there is nothing to reduce, and no logarithm to take.
-        if (envelope < 0.0251f)
-            return 1.0f;
-
-        const auto over = maths::gainToDecibels (envelope) - thresholdDb;
-        if (over <= 0.0f)
-            return 1.0f;
-
-        const auto reduction = juce::jmin (slope * over, maxReductionDb);
-        return maths::decibelsToGain (-reduction * meltValue);
-    }
+    static float gainFor (float envelope, float meltValue) noexcept { return curve.gainFor (envelope, meltValue); }
 
     // gainFor of envelope[i] and meltLane[i] into gains[i], for i < n, bit for bit, with the
-    // logarithms and powers of ten worked out a block at a time: the samples that gainFor would
-    // take a logarithm of are gathered, and their gains put back in place. gains may be envelope.
+    // logarithms and powers of ten worked out a block at a time. gains may be envelope.
     static void gainsFor (const float* envelope, const float* meltLane, float* gains, int n) noexcept
     {
-        constexpr int chunk = 256;
-        int index[chunk];
-        float value[chunk];
-        for (int start = 0; start < n; start += chunk)
-        {
-            const auto length = juce::jmin (chunk, n - start);
-            int count = 0;
-            for (int i = start; i < start + length; ++i)
-            {
-                // gainFor's first two tests, at once (a NaN envelope fails both).
-                index[count] = i;
-                value[count] = envelope[i];
-                count += (meltLane[i] > 0.0001f && envelope[i] >= 0.0251f) ? 1 : 0;
-                gains[i] = 1.0f;
-            }
-
-            ReductionCurve{thresholdDb, slope, maxReductionDb}.gainsInPlace (value, index, meltLane, count);
-
-            for (int k = 0; k < count; ++k)
-                gains[index[k]] = value[k];
-        }
+        ReductionCurve::CappedGainCache noCap;
+        curve.gainsFor (envelope, meltLane, gains, n, noCap);
     }
 
     float getEnvelope() const noexcept { return duckEnvelope; }

@@ -14,6 +14,12 @@
 // bits and answered from a table of known exceptions (MathsExceptions.h), found and checked by an
 // exhaustive test over every float of each domain against MPFR (tests/maths/MathsProofTest.cpp).
 //
+// Each function is written once, as a template over W lanes (Lanes<W>): the single-value function
+// is its one-lane case, and the block functions of MathsBlock.h are the same template over vectors
+// of two or four doubles. Every width runs the same IEEE operations in the same order, so every
+// width gives the same bits, and the exhaustive test of the single values proves them all
+// (tests/maths/VectorWidthTest.cpp checks that the compiled widths agree).
+//
 // Only IEEE basic operations (+ - * / sqrt, which are correctly rounded everywhere) are used, with
 // no multiply-add contraction: the code must be compiled with -ffp-contract=off and without
 // fast-math (checked below), and gives the same bits on x86-64 and arm64.
@@ -22,10 +28,12 @@
 // the plug-in's audio thread flushes denormals to zero, which only ever touches values below
 // 1.2e-38.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #if defined(__FAST_MATH__)
 #error "The signal path's maths must not be compiled with fast-math: it changes the results."
@@ -45,12 +53,6 @@ inline std::uint64_t bitsOf (double x) noexcept
     std::memcpy (&b, &x, sizeof b);
     return b;
 }
-inline double doubleFromBits (std::uint64_t b) noexcept
-{
-    double x;
-    std::memcpy (&x, &b, sizeof x);
-    return x;
-}
 inline std::uint32_t bitsOf (float x) noexcept
 {
     std::uint32_t b;
@@ -64,68 +66,172 @@ inline float floatFromBits (std::uint32_t b) noexcept
     return x;
 }
 
-// x rounded to the nearest integer (ties to even), for |x| < 2^51, without the C library.
-inline double roundToInteger (double x) noexcept
+// ---------------------------------------------------------------------------------------------
+// Lanes: the types of W doubles, of their bits (a mask has all of a lane's bits set or none), of
+// W floats and of their bits. One lane is plain scalars; MathsBlock.cpp adds two and four lanes
+// as GCC/Clang vector types. The few operations that are spelt differently for a scalar and a
+// vector follow; everything else is the same expression at every width.
+template <int W> struct Lanes;
+
+template <> struct Lanes<1>
+{
+    using Doubles = double;
+    using Bits = std::int64_t;
+    using Floats = float;
+    using Ints = std::int32_t;
+};
+
+template <typename To, typename From> BRINEFLUX_MATHS_INLINE To bitCast (From from) noexcept
+{
+    static_assert (sizeof (To) == sizeof (From));
+    if constexpr (std::is_arithmetic_v<From>)
+    {
+        To to;
+        std::memcpy (&to, &from, sizeof to);
+        return to;
+    }
+    else
+        return (To) from;
+}
+
+// Each lane converted to another type: float to double, double to float (rounded), int32 to int64.
+template <typename To, typename From> BRINEFLUX_MATHS_INLINE To convert (From from) noexcept
+{
+    if constexpr (std::is_arithmetic_v<From>)
+        return static_cast<To> (from);
+    else
+        return __builtin_convertvector(from, To);
+}
+
+// A comparison as a mask: a scalar's bool as all bits or none, a vector's lanes as they come.
+template <typename Mask, typename Condition> BRINEFLUX_MATHS_INLINE Mask maskOf (Condition c) noexcept
+{
+    if constexpr (std::is_same_v<Condition, bool>)
+        return -static_cast<Mask> (c);
+    else
+        return c;
+}
+
+// Whether every lane of a mask is set, or none is.
+template <typename Mask> BRINEFLUX_MATHS_INLINE bool allLanes (Mask mask) noexcept
+{
+    if constexpr (std::is_arithmetic_v<Mask>)
+        return mask != 0;
+    else
+    {
+        constexpr int w = (int) (sizeof (Mask) / sizeof (mask[0]));
+        auto all = mask[0];
+        for (int j = 1; j < w; ++j)
+            all &= mask[j];
+        return all != 0;
+    }
+}
+
+template <typename Mask> BRINEFLUX_MATHS_INLINE bool noLanes (Mask mask) noexcept
+{
+    if constexpr (std::is_arithmetic_v<Mask>)
+        return mask == 0;
+    else
+    {
+        constexpr int w = (int) (sizeof (Mask) / sizeof (mask[0]));
+        auto any = mask[0];
+        for (int j = 1; j < w; ++j)
+            any |= mask[j];
+        return any == 0;
+    }
+}
+
+// Each lane of ifSet where the mask is set, else of otherwise.
+template <typename Mask, typename T> BRINEFLUX_MATHS_INLINE T select (Mask mask, T ifSet, T otherwise) noexcept
+{
+    if constexpr (std::is_arithmetic_v<Mask>)
+        return mask != 0 ? ifSet : otherwise;
+    else
+        return bitCast<T> ((bitCast<Mask> (ifSet) & mask) | (bitCast<Mask> (otherwise) & ~mask));
+}
+
+// Lane j of v, read or written.
+template <typename V> BRINEFLUX_MATHS_INLINE auto lane (V v, int j) noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+        return (void) j, v;
+    else
+        return v[j];
+}
+
+template <typename V, typename T> BRINEFLUX_MATHS_INLINE void setLane (V& v, int j, T value) noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+        (void) j, v = value;
+    else
+        v[j] = value;
+}
+
+// Each lane's bits moved up by n, those that leave the top dropped (as for unsigned bits).
+template <typename Bits> BRINEFLUX_MATHS_INLINE Bits shiftedLeft (Bits bits, int n) noexcept
+{
+    if constexpr (std::is_arithmetic_v<Bits>)
+        return (Bits) ((std::uint64_t) bits << n);
+    else
+        return bits << n;
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Floats loadLanes (const float* x) noexcept
+{
+    typename Lanes<W>::Floats f;
+    std::memcpy (&f, x, sizeof f);
+    return f;
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void storeLanes (float* out, typename Lanes<W>::Floats f) noexcept
+{
+    std::memcpy (out, &f, sizeof f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The steps every function shares.
+
+// x rounded to the nearest whole number (ties to even), for |x| < 2^51, without the C library:
+// adding 1.5 x 2^52 leaves the sum no bits below its units, so the sum's low significand bits
+// hold the whole number (in two's complement: the half keeps the sum in one binade for either
+// sign), and taking the addend off again gives it as a double.
+template <typename D> struct WholeNumber
+{
+    D shifted, value;
+};
+
+template <typename D> BRINEFLUX_MATHS_INLINE WholeNumber<D> nearestWholeNumber (D x) noexcept
 {
     constexpr double shifter = 0x1.8p52;
-    return (x + shifter) - shifter;
+    const D shifted = x + shifter;
+    return {shifted, shifted - shifter};
 }
 
-// 2^k as a double, for -1022 <= k <= 1023.
-inline double powerOfTwo (int k) noexcept { return doubleFromBits ((std::uint64_t) (k + 1023) << 52); }
+// 2^k as a double for a whole number k (a double), -1022 <= k <= 1023: adding 2^52 puts k plus
+// the exponent's bias in the low bits of the significand, and moved up by 52 they are the
+// exponent field of 2^k.
+constexpr double exponentBias = 1023.0;
+
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles powerOfTwo (typename Lanes<W>::Doubles k) noexcept
+{
+    using Bits = typename Lanes<W>::Bits;
+    return bitCast<typename Lanes<W>::Doubles> (shiftedLeft (bitCast<Bits> (k + (0x1p52 + exponentBias)), 52));
+}
 
 // The double carries the float's 24 significant bits and 29 more. When those 29 bits lie within
-// `margin` units of the halfway pattern, the double's own error might have moved it across the
-// rounding boundary: the caller then checks the input against the table of exceptions. Results
-// below the smallest normal float round at another bit, so they are always checked.
-constexpr std::int32_t halfwayMargin = 256;
+// `halfwayMargin` units of the halfway pattern, the double's own error (a few units) might have
+// moved it across the rounding boundary: the input is then looked up in the table of exceptions.
+// Results below the smallest normal float round at another bit, so they are always looked up.
+constexpr std::int64_t bitsBelowFloat = (std::int64_t{1} << 29) - 1, halfwayBelowFloat = std::int64_t{1} << 28;
+constexpr std::int64_t halfwayMargin = 256;
+constexpr std::int64_t smallestNormalFloatBits = 0x3810000000000000; // 2^-126 as a double
 
-inline bool roundingIsClose (double y) noexcept
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Bits roundingIsClose (typename Lanes<W>::Doubles y) noexcept
 {
-    const auto bits = bitsOf (y) & 0x7fffffffffffffffull;
-    if (bits < 0x3810000000000000ull) // below 2^-126
-        return bits != 0;
-    const auto low = (std::int32_t) (bits & 0x1fffffffu) - 0x10000000;
-    return low > -halfwayMargin && low < halfwayMargin;
-}
-
-// ln 2 in two parts; k * ln2Hi is exact for |k| < 2^11.
-constexpr double ln2Hi = 0x1.62e42fee00000p-1, ln2Lo = 0x1.a39ef35793c76p-33;
-constexpr double log2e = 0x1.71547652b82fep+0;
-
-// The polynomials and reductions below are templates so that the block versions
-// (MathsBlock.h) run the same operations in the same order on vectors of doubles, and so give the
-// same bits at any vector width.
-
-// e^r - 1 - r for |r| <= 0.35, Taylor to r^13 (truncation below 2^-60 relative).
-template <typename T> BRINEFLUX_MATHS_INLINE T expPolynomialTail (T r) noexcept
-{
-    constexpr double c2 = 1.0 / 2, c3 = 1.0 / 6, c4 = 1.0 / 24, c5 = 1.0 / 120, c6 = 1.0 / 720, c7 = 1.0 / 5040, c8 = 1.0 / 40320,
-                     c9 = 1.0 / 362880, c10 = 1.0 / 3628800, c11 = 1.0 / 39916800, c12 = 1.0 / 479001600, c13 = 1.0 / 6227020800.0;
-    const auto p =
-        c2 + r * (c3 + r * (c4 + r * (c5 + r * (c6 + r * (c7 + r * (c8 + r * (c9 + r * (c10 + r * (c11 + r * (c12 + r * c13))))))))));
-    return r * r * p;
-}
-
-// e^(x * c) in double, for a float x and a constant c given as cHi + cLo, where cHi has at most 29
-// significant bits (so x * cHi is exact) and cLog2e is c / ln 2. The product's reduction by
-// k ln 2 is exact too, so the result's relative error is a few units of a double's last place.
-// Results are finite and normal as doubles for every float x where e^(x c) is within float range.
-template <typename T> BRINEFLUX_MATHS_INLINE T expReduced (T xd, T kd, double cHi, double cLo) noexcept
-{
-    const auto r = (xd * cHi - kd * ln2Hi) + (xd * cLo - kd * ln2Lo);
-    return 1.0 + (r + expPolynomialTail (r));
-}
-
-inline double expOfProduct (float x, double cHi, double cLo, double cLog2e) noexcept
-{
-    const double xd = x;
-    auto kd = roundToInteger (xd * cLog2e);
-    if (kd > 300.0)
-        kd = 300.0;
-    if (kd < -300.0)
-        kd = -300.0;
-    return expReduced (xd, kd, cHi, cLo) * powerOfTwo ((int) kd);
+    using Bits = typename Lanes<W>::Bits;
+    const Bits magnitude = bitCast<Bits> (y) & std::numeric_limits<std::int64_t>::max();
+    const Bits low = (magnitude & bitsBelowFloat) - halfwayBelowFloat;
+    return maskOf<Bits> (magnitude < smallestNormalFloatBits) | (maskOf<Bits> (low > -halfwayMargin) & maskOf<Bits> (low < halfwayMargin));
 }
 
 // Looks up x in a sorted table of {input bits, result bits} exceptions; 'fallback' when absent.
@@ -148,24 +254,119 @@ template <std::size_t N> float exceptionOr (const Exception (&table)[N], float x
     }
     return (lo < N && table[lo].input == key) ? floatFromBits (table[lo].output) : fallback;
 }
-} // namespace detail
-} // namespace brineflux::maths
 
-#include "MathsExceptions.h"
-
-namespace brineflux::maths
+// Each lane's double y rounded to float, the lanes close to a rounding boundary through the table
+// of exceptions, for their input inputOf (j). (The inputs are read again from memory there, so
+// that the vector of them need not be kept.)
+template <int W, std::size_t N, typename InputOf>
+BRINEFLUX_MATHS_INLINE typename Lanes<W>::Floats rounded (const Exception (&table)[N], InputOf inputOf,
+                                                          typename Lanes<W>::Doubles y) noexcept
 {
-namespace detail
-{
-template <std::size_t N> inline float roundChecked (const Exception (&table)[N], float x, double y) noexcept
-{
-    const auto f = (float) y;
-    if (roundingIsClose (y))
-        return exceptionOr (table, x, f);
+    const auto close = roundingIsClose<W> (y);
+    if (noLanes (close))
+        return convert<typename Lanes<W>::Floats> (y);
+    auto f = convert<typename Lanes<W>::Floats> (y);
+    for (int j = 0; j < W; ++j)
+        if (lane (close, j) != 0)
+            setLane (f, j, exceptionOr (table, inputOf (j), lane (f, j)));
     return f;
 }
 
-// sin r and cos r for |r| <= pi/4 + a little, Taylor to r^17 and r^16.
+// The input of lane j, x[j].
+struct InputOf
+{
+    const float* x;
+    float operator() (int j) const noexcept { return x[j]; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// e^(x c) for a float x and a constant c.
+
+// e^r - 1 - r for |r| <= ln 2 / 2 (and a hair beyond), Taylor to r^13: the first term left out,
+// r^14 / 14!, is below 2^-57 of e^r.
+template <typename T> BRINEFLUX_MATHS_INLINE T expPolynomialTail (T r) noexcept
+{
+    constexpr double c2 = 1.0 / 2, c3 = 1.0 / 6, c4 = 1.0 / 24, c5 = 1.0 / 120, c6 = 1.0 / 720, c7 = 1.0 / 5040, c8 = 1.0 / 40320,
+                     c9 = 1.0 / 362880, c10 = 1.0 / 3628800, c11 = 1.0 / 39916800, c12 = 1.0 / 479001600, c13 = 1.0 / 6227020800.0;
+    const auto p =
+        c2 + r * (c3 + r * (c4 + r * (c5 + r * (c6 + r * (c7 + r * (c8 + r * (c9 + r * (c10 + r * (c11 + r * (c12 + r * c13))))))))));
+    return r * r * p;
+}
+
+// ln 2 in two parts for the reduction by k ln 2: ln2Hi has 32 significant bits, so k * ln2Hi is
+// exact for every |k| < 2^21.
+constexpr double ln2Hi = 0x1.62e42fee00000p-1, ln2Lo = 0x1.a39ef35793c76p-33;
+constexpr double log2e = 0x1.71547652b82fep+0;
+
+// A constant c of e^(x c): c = hi + lo, hi with at most 29 significant bits, so that x * hi is
+// exact for every float x (24 + 29 bits fit a double's 53); and c / ln 2, which picks k.
+struct ExpScale
+{
+    double hi, lo, overLn2;
+};
+
+// e^(x c) = e^r 2^k with k the whole number nearest x c / ln 2 and r = x c - k ln 2, worked out
+// as (x hi - k ln2Hi) + (x lo - k ln2Lo): both products of the first pair are exact and nearly
+// cancel, so r carries a relative error of a few units of a double's last place, as does the
+// result. Finite and normal as a double wherever e^(x c) is within float range.
+template <typename T> BRINEFLUX_MATHS_INLINE T expReduced (T x, T k, ExpScale c) noexcept
+{
+    const auto r = (x * c.hi - k * ln2Hi) + (x * c.lo - k * ln2Lo);
+    return 1.0 + (r + expPolynomialTail (r));
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles expOfProduct (typename Lanes<W>::Doubles x, ExpScale c) noexcept
+{
+    const auto k = nearestWholeNumber (x * c.overLn2);
+    return expReduced (x, k.value, c) * powerOfTwo<W> (k.value);
+}
+
+// A function e^(x c) over the floats: between lowest and highest its value is worked out; above
+// highest it overflows float (infinity), below lowest it rounds to 0; a NaN comes back as itself.
+struct ExpFunction
+{
+    ExpScale scale;
+    float lowest, highest;
+};
+
+// e^x: e^89 is above the largest float, e^-104 below half the smallest subnormal.
+constexpr ExpFunction eToX{{1.0, 0.0, log2e}, -104.0f, 89.0f};
+
+// 2^x = e^(x ln 2), with ln 2 split at 29 bits (unlike ln2Hi) so that x * hi is exact: 2^128
+// overflows, 2^-150 is half the smallest subnormal and rounds to 0 (ties to even).
+constexpr ExpFunction twoToX{{0x1.62e42fe000000p-1, 0x1.f473de6af278fp-30, 1.0}, -150.0f, 0x1.fffffep+6f};
+
+// 10^x = e^(x ln 10): 10^39 is above the largest float, 10^-46 below half the smallest subnormal.
+constexpr ExpFunction tenToX{{0x1.26bb1bb000000p+1, 0x1.6aaa2b05ba95bp-28, 0x1.a934f0979a371p+1}, -46.0f, 39.0f};
+
+// 0.16f^x = e^(x ln 0.16f), ln 0.16f split at 29 bits; over every float (its domain, 0..1, is far
+// from overflow and underflow).
+constexpr ExpFunction pointOneSixToX{{-0x1.d5240f6000000p+0, -0x1.c1c0f18105659p-29, -0x1.5269e17474447p+1},
+                                     -std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::infinity()};
+
+template <int W, std::size_t N>
+BRINEFLUX_MATHS_INLINE void expFunctionLanes (const ExpFunction& f, const Exception (&table)[N], const float* x, float* out) noexcept
+{
+    using Ints = typename Lanes<W>::Ints;
+    const auto xs = loadLanes<W> (x);
+    const Ints inRange = maskOf<Ints> (xs >= f.lowest) & maskOf<Ints> (xs <= f.highest);
+    auto result = rounded<W> (table, InputOf{x}, expOfProduct<W> (convert<typename Lanes<W>::Doubles> (xs), f.scale));
+    if (!allLanes (inRange))
+        for (int j = 0; j < W; ++j)
+            if (lane (inRange, j) == 0)
+            {
+                const auto v = x[j];
+                setLane (result, j, v > f.highest ? HUGE_VALF : v < f.lowest ? 0.0f : v);
+            }
+    storeLanes<W> (out, result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// sin and cos.
+
+// sin r and cos r for |r| <= pi/4 (and a hair beyond), Taylor to r^17 and r^16: the first terms
+// left out are below 2^-62 of sin r and 2^-58 of cos r.
 template <typename T> BRINEFLUX_MATHS_INLINE T sinPolynomial (T r) noexcept
 {
     const auto z = r * r;
@@ -182,36 +383,66 @@ template <typename T> BRINEFLUX_MATHS_INLINE T cosPolynomial (T r) noexcept
     return 1.0 + z * (c2 + z * (c4 + z * (c6 + z * (c8 + z * (c10 + z * (c12 + z * (c14 + z * c16)))))));
 }
 
-// sin (x + quadrant * pi/2) in double for 0 <= x <= 2 pi (and a little beyond): x reduced by the
-// nearest multiple of pi/2, given in three parts (pi/2 - piOver2Hi - piOver2Mid is below 4e-27),
-// so the remainder is accurate to about 2^-57 relative even next to a multiple of pi/2.
+// x less k quarter turns, k = x 2/pi rounded: pi/2 in two parts (piOver2Hi has 31 significant bits,
+// so k * piOver2Hi is exact; pi/2 - piOver2Hi - piOver2Mid is below 4e-27), so the remainder is
+// accurate to about 2^-57 relative even next to a multiple of pi/2.
 constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
 
-template <typename T> BRINEFLUX_MATHS_INLINE T quarterTurnRemainder (T xd, T kd) noexcept
+template <typename T> BRINEFLUX_MATHS_INLINE T quarterTurnRemainder (T x, T k) noexcept
 {
     constexpr double piOver2Hi = 0x1.921fb54400000p+0, piOver2Mid = 0x1.0b4611a626331p-34;
-    return (xd - kd * piOver2Hi) - kd * piOver2Mid;
+    return (x - k * piOver2Hi) - k * piOver2Mid;
 }
 
-inline double sinQuadrant (float x, int quadrant) noexcept
+// sin (x + quarterTurns pi/2) in double for 0 <= x <= 2 pi (and a little beyond). The low bits of
+// the shifted whole number give the quadrant: its first bit picks the cosine polynomial, its
+// second the sign.
+template <int W>
+BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles sinOfQuarterTurns (typename Lanes<W>::Doubles x, int quarterTurns) noexcept
 {
-    const double xd = x;
-    const auto kd = roundToInteger (xd * twoOverPi);
-    const auto r = quarterTurnRemainder (xd, kd);
-    switch (((int) kd + quadrant) & 3)
-    {
-        case 0:
-            return sinPolynomial (r);
-        case 1:
-            return cosPolynomial (r);
-        case 2:
-            return -sinPolynomial (r);
-        default:
-            return -cosPolynomial (r);
-    }
+    using Bits = typename Lanes<W>::Bits;
+    const auto k = nearestWholeNumber (x * twoOverPi);
+    const auto r = quarterTurnRemainder (x, k.value);
+    const auto quadrant = bitCast<Bits> (k.shifted) + quarterTurns;
+    const Bits useCosine = -(quadrant & 1);
+    const Bits negate = shiftedLeft (quadrant & 2, 62);
+    // Neighbouring phases mostly share their quadrant: then only the one polynomial is needed.
+    const auto chosen = allLanes (useCosine)  ? cosPolynomial (r)
+                        : noLanes (useCosine) ? sinPolynomial (r)
+                                              : select (useCosine, cosPolynomial (r), sinPolynomial (r));
+    return bitCast<typename Lanes<W>::Doubles> (bitCast<Bits> (chosen) ^ negate);
 }
 
-// tanh for 0 <= a < 1/8: its odd Taylor series to a^17.
+} // namespace detail
+} // namespace brineflux::maths
+
+#include "MathsExceptions.h"
+
+namespace brineflux::maths
+{
+namespace detail
+{
+template <int W> BRINEFLUX_MATHS_INLINE void sinLanes (const float* x, float* out) noexcept
+{
+    const auto xs = loadLanes<W> (x);
+    storeLanes<W> (out, rounded<W> (sinExceptions, InputOf{x}, sinOfQuarterTurns<W> (convert<typename Lanes<W>::Doubles> (xs), 0)));
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void cosLanes (const float* x, float* out) noexcept
+{
+    const auto xs = loadLanes<W> (x);
+    storeLanes<W> (out, rounded<W> (cosExceptions, InputOf{x}, sinOfQuarterTurns<W> (convert<typename Lanes<W>::Doubles> (xs), 1)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// tanh.
+
+// Below 2^-12, tanh x rounds to x itself; from 9.1 on, 1 - tanh |x| < 2^-25 and it rounds to +-1.
+// Between, the series below 1/8, through e^2|x| above.
+constexpr float tanhIsX = 0x1p-12f, tanhIsOne = 9.1f, tanhSeriesBelow = 0.125f;
+
+// tanh a for 0 <= a < 1/8: its odd Taylor series to a^17 (the first term left out is below
+// 2^-66 of tanh a).
 template <typename T> BRINEFLUX_MATHS_INLINE T tanhSmall (T a) noexcept
 {
     const auto z = a * a;
@@ -223,19 +454,47 @@ template <typename T> BRINEFLUX_MATHS_INLINE T tanhSmall (T a) noexcept
 // tanh a = (e^2a - 1) / (e^2a + 1), from e^2a, for 1/8 <= a < 9.1.
 template <typename T> BRINEFLUX_MATHS_INLINE T tanhFromExp (T e) noexcept { return (e - 1.0) / (e + 1.0); }
 
-// tanh x from a = |x| and the double t it works out for a.
-inline float finishTanh (float x, float a, double t) noexcept
+constexpr ExpScale twice{2.0, 0.0, 2.0 * log2e};
+
+// tanh a in double for lanes of 2^-12 <= a < 9.1; other lanes come out as anything.
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles tanhOfMagnitude (typename Lanes<W>::Doubles a) noexcept
 {
-    if (!(a >= 0x1p-12f)) // tiny, or NaN: tanh x rounds to x itself
-        return x;
-    if (a >= 9.1f) // 1 - tanh a < 2^-25: rounds to 1
-        return x > 0.0f ? 1.0f : -1.0f;
-    const auto r = roundChecked (tanhExceptions, a, t);
-    return x < 0.0f ? -r : r;
+    using Bits = typename Lanes<W>::Bits;
+    const Bits small = maskOf<Bits> (a < (double) tanhSeriesBelow);
+    // Only the lanes' own branches are worked out when they all take the same one.
+    return allLanes (small)  ? tanhSmall (a)
+           : noLanes (small) ? tanhFromExp (expOfProduct<W> (a, twice))
+                             : select (small, tanhSmall (a), tanhFromExp (expOfProduct<W> (a, twice)));
 }
 
+template <int W> BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, float* out) noexcept
+{
+    using Floats = typename Lanes<W>::Floats;
+    using Ints = typename Lanes<W>::Ints;
+    using Doubles = typename Lanes<W>::Doubles;
+    const auto xs = loadLanes<W> (x);
+    const auto sign = bitCast<Ints> (xs) & std::numeric_limits<std::int32_t>::min();
+    const auto a = bitCast<Floats> (bitCast<Ints> (xs) & std::numeric_limits<std::int32_t>::max());
+
+    // t rounded where 2^-12 <= |x| < 9.1, 1 from |x| = 9.1 on, each given x's sign, and x itself
+    // below 2^-12 (and for a NaN). The lanes that take nothing from t are given a value that is
+    // not close to a rounding boundary.
+    const Ints worked = maskOf<Ints> (a >= tanhIsX) & maskOf<Ints> (a < tanhIsOne);
+    const Ints saturated = maskOf<Ints> (a >= tanhIsOne);
+    const auto t = select (convert<typename Lanes<W>::Bits> (worked), tanhOfMagnitude<W> (convert<Doubles> (a)), Doubles{} + 0.5);
+    const auto magnitudeOf = [x] (int j) { return std::fabs (x[j]); };
+    const auto magnitude = rounded<W> (tanhExceptions, magnitudeOf, t);
+    const auto one = Floats{} + 1.0f;
+    const auto magnitudeBits = (bitCast<Ints> (magnitude) & worked) | (bitCast<Ints> (one) & saturated);
+    const auto fromT = worked | saturated;
+    storeLanes<W> (out, bitCast<Floats> (((magnitudeBits | sign) & fromT) | (bitCast<Ints> (xs) & ~fromT)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// log10.
+
 // ln m for sqrt(1/2) <= m < sqrt(2), through s = (m - 1) / (m + 1): ln m = 2 atanh s, a series
-// in s^2 <= 0.0295, to s^25.
+// in s^2 <= 0.0295, to s^25 (the first term left out is below 2^-70 of ln m).
 template <typename T> BRINEFLUX_MATHS_INLINE T logNearOne (T m) noexcept
 {
     const auto s = (m - 1.0) / (m + 1.0);
@@ -254,111 +513,111 @@ template <typename T> BRINEFLUX_MATHS_INLINE T logNearOne (T m) noexcept
 // log10 x in double for x = m 2^e, from e and m as doubles (sqrt(1/2) <= m < sqrt(2)).
 constexpr double invLn10 = 0x1.bcb7b1526e50ep-2;
 
-template <typename T> BRINEFLUX_MATHS_INLINE T log10Reduced (T ed, T m) noexcept
+template <typename T> BRINEFLUX_MATHS_INLINE T log10Reduced (T e, T m) noexcept
 {
-    const auto ln = (ed * ln2Hi) + (ed * ln2Lo + logNearOne (m));
+    const auto ln = (e * ln2Hi) + (e * ln2Lo + logNearOne (m));
     return ln * invLn10;
 }
 
-// 10^x = e^(x ln 10): ln 10 in two parts, the first with 29 significant bits, and log2 10.
-constexpr double ln10Hi = 0x1.26bb1bb000000p+1, ln10Lo = 0x1.6aaa2b05ba95bp-28, log2Of10 = 0x1.a934f0979a371p+1;
+// log10 x in double for lanes of positive finite x. A float converts to a normal double (a
+// subnormal float too), whose fields give x = m 2^e with 1 <= m < 2 directly; m above sqrt 2 is
+// halved. Other lanes (zero, negative, infinite, not a number) come out as anything.
+template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles log10OfPositive (typename Lanes<W>::Doubles x) noexcept
+{
+    using Doubles = typename Lanes<W>::Doubles;
+    using Bits = typename Lanes<W>::Bits;
+    constexpr std::int64_t fraction = 0x000fffffffffffff, exponentOfOne = 0x3ff0000000000000, exponentOfTwoTo52 = 0x4330000000000000;
+    const auto bits = bitCast<Bits> (x);
+    const auto unhalved = bitCast<Doubles> ((bits & fraction) | exponentOfOne);
+    // 2^52 + the biased exponent, less 2^52 + the bias: exactly the exponent.
+    const auto unhalvedExponent = bitCast<Doubles> ((bits >> 52) | exponentOfTwoTo52) - (0x1p52 + exponentBias);
+    // sqrt 2 rounded down to a float: the largest m kept whole.
+    constexpr double largestKept = (double) 0x1.6a09e6p+0f;
+    const Bits halve = maskOf<Bits> (unhalved > largestKept);
+    const auto m = select (halve, unhalved * 0.5, unhalved);
+    const auto e = select (halve, unhalvedExponent + 1.0, unhalvedExponent);
+    return log10Reduced (e, m);
+}
+
+// log10 of a float that is not positive and finite: -inf at zero, +inf at +inf, NaN below zero.
+inline float log10OfOther (float x) noexcept
+{
+    if (x > 0.0f)
+        return x;
+    return x < 0.0f || std::isnan (x) ? std::numeric_limits<float>::quiet_NaN() : -HUGE_VALF;
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void log10Lanes (const float* x, float* out) noexcept
+{
+    using Ints = typename Lanes<W>::Ints;
+    const auto xs = loadLanes<W> (x);
+    const auto bits = bitCast<Ints> (xs);
+    const Ints positiveAndFinite = maskOf<Ints> (bits > 0) & maskOf<Ints> (bits < 0x7f800000);
+    auto result = rounded<W> (log10Exceptions, InputOf{x}, log10OfPositive<W> (convert<typename Lanes<W>::Doubles> (xs)));
+    if (!allLanes (positiveAndFinite))
+        for (int j = 0; j < W; ++j)
+            if (lane (positiveAndFinite, j) == 0)
+                setLane (result, j, log10OfOther (x[j]));
+    storeLanes<W> (out, result);
+}
+
+template <int W> BRINEFLUX_MATHS_INLINE void expLanes (const float* x, float* out) noexcept
+{
+    expFunctionLanes<W> (eToX, expExceptions, x, out);
+}
+template <int W> BRINEFLUX_MATHS_INLINE void exp2Lanes (const float* x, float* out) noexcept
+{
+    expFunctionLanes<W> (twoToX, exp2Exceptions, x, out);
+}
+template <int W> BRINEFLUX_MATHS_INLINE void exp10Lanes (const float* x, float* out) noexcept
+{
+    expFunctionLanes<W> (tenToX, exp10Exceptions, x, out);
+}
+template <int W> BRINEFLUX_MATHS_INLINE void pow016Lanes (const float* x, float* out) noexcept
+{
+    expFunctionLanes<W> (pointOneSixToX, pow016Exceptions, x, out);
+}
+
+// A function of W lanes, applied to one value: its one-lane case.
+template <void Function (const float*, float*) noexcept> BRINEFLUX_MATHS_INLINE float oneLane (float x) noexcept
+{
+    float y;
+    Function (&x, &y);
+    return y;
+}
 } // namespace detail
 
 // sin x, correctly rounded for 0 <= x <= 6.2831855f (the phases and curve arguments the plug-in
 // uses); accurate but unproven a little beyond.
-inline float sin (float x) noexcept { return detail::roundChecked (detail::sinExceptions, x, detail::sinQuadrant (x, 0)); }
+inline float sin (float x) noexcept { return detail::oneLane<detail::sinLanes<1>> (x); }
 
 // cos x, correctly rounded for 0 <= x <= 6.2831855f.
-inline float cos (float x) noexcept { return detail::roundChecked (detail::cosExceptions, x, detail::sinQuadrant (x, 1)); }
+inline float cos (float x) noexcept { return detail::oneLane<detail::cosLanes<1>> (x); }
 
 // tanh x, correctly rounded for every float.
-inline float tanh (float x) noexcept
-{
-    const auto a = std::fabs (x);
-    if (!(a >= 0x1p-12f) || a >= 9.1f)
-        return detail::finishTanh (x, a, 0.0);
-    const auto t =
-        a < 0.125f ? detail::tanhSmall ((double) a) : detail::tanhFromExp (detail::expOfProduct (a, 2.0, 0.0, 2.0 * detail::log2e));
-    return detail::finishTanh (x, a, t);
-}
+inline float tanh (float x) noexcept { return detail::oneLane<detail::tanhLanes<1>> (x); }
 
 // e^x, correctly rounded for every float.
-inline float exp (float x) noexcept
-{
-    if (x > 89.0f)
-        return HUGE_VALF;
-    if (x < -104.0f)
-        return 0.0f;
-    if (std::isnan (x))
-        return x;
-    return detail::roundChecked (detail::expExceptions, x, detail::expOfProduct (x, 1.0, 0.0, detail::log2e));
-}
+inline float exp (float x) noexcept { return detail::oneLane<detail::expLanes<1>> (x); }
 
 // 2^x, correctly rounded for every float.
-inline float exp2 (float x) noexcept
-{
-    if (x >= 128.0f)
-        return HUGE_VALF;
-    if (x < -150.0f)
-        return 0.0f;
-    if (std::isnan (x))
-        return x;
-    return detail::roundChecked (detail::exp2Exceptions, x, detail::expOfProduct (x, 0x1.62e42fe000000p-1, 0x1.f473de6af278fp-30, 1.0));
-}
+inline float exp2 (float x) noexcept { return detail::oneLane<detail::exp2Lanes<1>> (x); }
 
 // 10^x, correctly rounded for every float (so also pow (10, x) for a float x).
-inline float exp10 (float x) noexcept
-{
-    if (x > 39.0f)
-        return HUGE_VALF;
-    if (x < -46.0f)
-        return 0.0f;
-    if (std::isnan (x))
-        return x;
-    return detail::roundChecked (detail::exp10Exceptions, x, detail::expOfProduct (x, detail::ln10Hi, detail::ln10Lo, detail::log2Of10));
-}
+inline float exp10 (float x) noexcept { return detail::oneLane<detail::exp10Lanes<1>> (x); }
 
 // 0.16f^x (the float nearest 0.16, raised to x), correctly rounded for 0 <= x <= 1.
-inline float pow016 (float x) noexcept
-{
-    return detail::roundChecked (detail::pow016Exceptions, x,
-                                 detail::expOfProduct (x, -0x1.d5240f6000000p+0, -0x1.c1c0f18105659p-29, -0x1.5269e17474447p+1));
-}
+inline float pow016 (float x) noexcept { return detail::oneLane<detail::pow016Lanes<1>> (x); }
+
+// log10 x, correctly rounded for every positive float; -inf at 0, NaN below.
+inline float log10 (float x) noexcept { return detail::oneLane<detail::log10Lanes<1>> (x); }
 
 // x^1.5 = x sqrt x, correctly rounded for 0 <= x <= 1: both IEEE operations in double are exact to
 // half a unit of a double, and results that are exactly halfway between floats are exact there too.
 inline float powThreeHalves (float x) noexcept
 {
     const double xd = x;
-    return detail::roundChecked (detail::powThreeHalvesExceptions, x, xd * std::sqrt (xd));
-}
-
-// log10 x, correctly rounded for every positive float; -inf at 0, NaN below.
-inline float log10 (float x) noexcept
-{
-    if (!(x > 0.0f))
-        return x < 0.0f || std::isnan (x) ? std::numeric_limits<float>::quiet_NaN() : -HUGE_VALF;
-    if (std::isinf (x))
-        return x;
-
-    // x = m 2^e with sqrt(1/2) <= m < sqrt(2), subnormals scaled up first.
-    auto bits = detail::bitsOf (x);
-    int e = 0;
-    if (bits < 0x00800000u)
-    {
-        bits = detail::bitsOf (x * 0x1p25f);
-        e = -25;
-    }
-    e += (int) (bits >> 23) - 127;
-    auto mantissaBits = (bits & 0x007fffffu) | 0x3f800000u;
-    if (mantissaBits > 0x3fb504f3u) // m above sqrt 2: halve it
-    {
-        mantissaBits -= 0x00800000u;
-        ++e;
-    }
-    const double m = detail::floatFromBits (mantissaBits);
-    const double ed = e;
-    return detail::roundChecked (detail::log10Exceptions, x, detail::log10Reduced (ed, m));
+    return detail::rounded<1> (detail::powThreeHalvesExceptions, detail::InputOf{&x}, xd * std::sqrt (xd));
 }
 
 // The decibel conversions of juce::Decibels with a floor of -100 dB, on these functions.
@@ -385,8 +644,8 @@ inline float decibelsFromLog10 (float log10OfGain) noexcept
 inline float gainExponentOf (float decibels) noexcept { return decibels > -100.0f ? decibels * 0.05f : -HUGE_VALF; }
 
 // tan x, rounded once to float, for a double 0 <= x <= 0.1 (the state-variable filter's
-// pi fc / fs for its low cut): the odd Taylor series to x^17, checked against MPFR over every
-// common sample rate and a dense sweep.
+// pi fc / fs for its low cut): the odd Taylor series to x^17 (the first term left out is below
+// 2^-71 of tan x), checked against MPFR over every common sample rate and a dense sweep.
 inline float tanOfSmall (double x) noexcept
 {
     const auto z = x * x;

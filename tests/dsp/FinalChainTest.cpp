@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
 #include "StageBlock.h"
+#include "TestValues.h"
 #include "dsp/FinalChain.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 using brineflux::Crusher;
@@ -15,13 +17,13 @@ using brineflux::DriveCurve;
 using brineflux::FinalChain;
 using brineflux::GritAmounts;
 using brineflux::GritDynamics;
+using brineflux::test::bitsOf;
+using brineflux::test::specAt;
 using brineflux::test::StageBlock;
 
 namespace
 {
 float drive (float x, float driveAmount) { return DriveCurve::of (driveAmount) (x); }
-
-juce::dsp::ProcessSpec specAt (double rate, juce::uint32 channels = 2) { return {rate, 512, channels}; }
 } // namespace
 
 TEST (FinalChain, ToneCutoffClosesWithDriveAndReopensWithCrush)
@@ -144,6 +146,81 @@ TEST_F (ChainFixture, LowCutIsThreeDecibelsDownAt150Hz)
 
 namespace
 {
+// The wet signal of a fresh chain at 48 kHz fed in blocks of the given sizes (in turn, from the
+// first again at the end): echo and reverb a xorshift noise whose level swells from silence past
+// full scale, so that drive, dynamics (both sides of their threshold and cap) and crusher all
+// work; Space sweeps sample by sample, Grit holds (the tone low-pass takes it once per block).
+std::vector<std::vector<float>> wetInBlocks (int channels, float grit, std::initializer_list<int> sizes)
+{
+    constexpr int total = 3000;
+    std::vector<float> echo[2], reverb[2];
+    std::uint32_t state = 12345u;
+    for (int i = 0; i < total; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const auto noise = (float) (state >> 8) * (1.0f / 8388608.0f) - 1.0f;
+            const auto level = 1.3f * (float) i / (float) total;
+            echo[ch].push_back (level * noise);
+            reverb[ch].push_back (-0.5f * level * noise + 0.1f * level);
+        }
+
+    FinalChain chain;
+    chain.prepare (specAt (48000.0, (juce::uint32) channels));
+    std::vector<std::vector<float>> wet ((std::size_t) channels);
+    auto size = sizes.begin();
+    for (int start = 0; start < total;)
+    {
+        const auto n = std::min (*size, total - start);
+        size = std::next (size) == sizes.end() ? sizes.begin() : std::next (size);
+        StageBlock stage (channels, n);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                stage.echo.setSample (ch, i, echo[ch][(std::size_t) (start + i)]);
+                stage.reverb.setSample (ch, i, reverb[ch][(std::size_t) (start + i)]);
+            }
+        stage.setLane (brineflux::grit, grit);
+        for (int i = 0; i < n; ++i)
+            stage.lanes.setSample (brineflux::space, i, (float) (start + i) / (float) total);
+        chain.setGrit (grit);
+        chain.process (stage.block());
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto out = StageBlock::samplesOf (stage.reverb, ch);
+            wet[(std::size_t) ch].insert (wet[(std::size_t) ch].end(), out.begin(), out.end());
+        }
+        start += n;
+    }
+    return wet;
+}
+} // namespace
+
+// The chain works in chunks, with each chunk's low cut one chunk behind: how a block is split
+// must not show in the output. One long block, one sample at a time and uneven blocks across the
+// chunk size give the same bits, mono and stereo, at Grit values across drive and crush.
+TEST (FinalChain, OneLongBlockEqualsOneSampleAtATime)
+{
+    for (const auto channels : {1, 2})
+        for (const auto grit : {0.0f, 0.3f, 0.55f, 0.8f, 1.0f})
+        {
+            const auto whole = wetInBlocks (channels, grit, {3000});
+            for (const auto& sizes : {std::initializer_list<int>{1}, std::initializer_list<int>{15, 16, 17, 1, 33, 64, 2}})
+            {
+                const auto split = wetInBlocks (channels, grit, sizes);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (std::size_t i = 0; i < whole[(std::size_t) ch].size(); ++i)
+                        ASSERT_EQ (bitsOf (split[(std::size_t) ch][i]), bitsOf (whole[(std::size_t) ch][i]))
+                            << channels << " channel(s), grit " << grit << ", blocks of " << *sizes.begin() << "...: channel " << ch
+                            << " sample " << i;
+            }
+        }
+}
+
+namespace
+{
 // One sample through the dynamics the way the final chain runs it: the envelope, then its gain.
 float compress (GritDynamics& dynamics, float t, float drive) { return t * dynamics.gainFor (dynamics.follow (0, t, drive), drive); }
 } // namespace
@@ -190,61 +267,6 @@ TEST (GritDynamics, AttacksInTenMillisecondsReleasesInTwoHundred)
     const auto frozen = dynamics.envelope (0);
     compress (dynamics, 0.9f, 0.0f);
     EXPECT_EQ (dynamics.envelope (0), frozen);
-}
-
-TEST (GritDynamics, BlockGainsAreTheGainComputersBitForBit)
-{
-    // The edges of gainFor's shortcuts (0.063, 0.2515), of -24 dBFS and of the 6 dB cap (about
-    // 0.2512), each with its neighbours, at drive amounts around the switch; the values that take
-    // no logarithm; then every 29th float of the range that does, more than one stretch of
-    // gainsFor's.
-    auto bitsOf = [] (float x)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    };
-    auto withNeighbours = [] (std::initializer_list<float> values)
-    {
-        std::vector<float> out;
-        for (const auto v : values)
-            for (const auto x : {std::nextafter (v, 0.0f), v, std::nextafter (v, 2.0f)})
-                out.push_back (x);
-        return out;
-    };
-    auto edges = withNeighbours ({0.063f, 0.2515f, 0.063095734f, 0.25118864f, 0.5f});
-    for (const auto e : {0.0f, 0.01f, 2.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
-        edges.push_back (e);
-    auto drives = withNeighbours ({0.0001f, 1.0f});
-    drives.push_back (0.0f);
-    drives.push_back (0.37f);
-
-    std::vector<float> envelope, drive;
-    for (const auto e : edges)
-        for (const auto d : drives)
-        {
-            envelope.push_back (e);
-            drive.push_back (d);
-        }
-    std::uint32_t step = 0;
-    for (auto b = bitsOf (0.06f); b <= bitsOf (0.26f); b += 29, ++step)
-    {
-        std::memcpy (&envelope.emplace_back(), &b, sizeof b);
-        drive.push_back (drives[step % drives.size()]);
-    }
-
-    GritDynamics blockwise, samplewise;
-    std::vector<float> gains (envelope.size());
-    blockwise.gainsFor (envelope.data(), drive.data(), gains.data(), (int) gains.size());
-    int differences = 0;
-    for (size_t i = 0; i < gains.size(); ++i)
-    {
-        const auto expected = samplewise.gainFor (envelope[i], drive[i]);
-        if (bitsOf (gains[i]) != bitsOf (expected) && ++differences <= 5)
-            ADD_FAILURE() << std::hexfloat << "envelope " << envelope[i] << ", drive " << drive[i] << ": " << gains[i] << " instead of "
-                          << expected;
-    }
-    EXPECT_EQ (differences, 0) << "of " << gains.size();
 }
 
 TEST (Crusher, QuantisesAndHoldsByTheCrushAmount)

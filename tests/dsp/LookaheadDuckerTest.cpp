@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
 #include "StageBlock.h"
+#include "TestValues.h"
 #include "dsp/LookaheadDucker.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <vector>
 
 using brineflux::LookaheadDucker;
+using brineflux::test::specAt;
 using brineflux::test::StageBlock;
 
 namespace
@@ -32,32 +32,6 @@ DuckerRun run (LookaheadDucker& ducker, const std::vector<float>& left, const st
     out.dry0 = StageBlock::samplesOf (stage.dry, 0);
     out.dry1 = StageBlock::channelOrSilence (stage.dry, 1);
     out.gain = StageBlock::samplesOf (stage.duckGain, 0);
-    return out;
-}
-
-juce::dsp::ProcessSpec specAt (double rate, juce::uint32 channels = 2) { return {rate, 512, channels}; }
-
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
-
-float floatFromBits (std::uint32_t b)
-{
-    float x;
-    std::memcpy (&x, &b, sizeof x);
-    return x;
-}
-
-// Each value with the floats either side of it.
-std::vector<float> withNeighbours (std::initializer_list<float> values)
-{
-    std::vector<float> out;
-    for (const auto v : values)
-        for (const auto x : {std::nextafter (v, -1.0f), v, std::nextafter (v, 2.0f)})
-            out.push_back (x);
     return out;
 }
 } // namespace
@@ -141,44 +115,4 @@ TEST (LookaheadDucker, EnvelopeAttacksInTwoMillisecondsAndReleasesInOneHundredFo
     const auto settled = ducker.getEnvelope();
     run (ducker, std::vector<float> ((size_t) (0.14 * rate), 0.0f), {}, 1, 1.0f);
     EXPECT_NEAR (ducker.getEnvelope(), settled * std::exp (-1.0f), 1.0e-3f);
-}
-
-TEST (LookaheadDucker, BlockGainsAreTheGainComputersBitForBit)
-{
-    // The edges of gainFor's shortcuts (0.0251, -32 dBFS), of its cap (28 dB at about 0.9027)
-    // and of Melt's floor, the values that take no logarithm, and then every 61st float from
-    // below the threshold to full scale: more samples than one of gainsFor's stretches.
-    auto envelopes = withNeighbours ({0.0251f, 0.025118864f, 0.9027252f, 1.0f});
-    constexpr auto inf = std::numeric_limits<float>::infinity();
-    for (const auto e : {0.0f, -0.0f, 0x1p-149f, 0.01f, std::numeric_limits<float>::max(), inf, std::numeric_limits<float>::quiet_NaN()})
-        envelopes.push_back (e);
-    const auto edgeCount = envelopes.size();
-    for (auto b = bitsOf (0.02f); b <= bitsOf (1.0f); b += 61)
-        envelopes.push_back (floatFromBits (b));
-
-    const auto melts = withNeighbours ({0.0001f, 0.5f, 1.0f});
-    std::vector<float> envelope, melt;
-    for (size_t i = 0; i < envelopes.size(); ++i)
-    {
-        // The edges meet every Melt; the sweep meets them in turn.
-        const auto meltCount = i < edgeCount ? melts.size() : 1;
-        for (size_t k = 0; k < meltCount; ++k)
-        {
-            envelope.push_back (envelopes[i]);
-            melt.push_back (melts[(i + k) % melts.size()]);
-        }
-    }
-
-    std::vector<float> gains (envelope.size());
-    LookaheadDucker::gainsFor (envelope.data(), melt.data(), gains.data(), (int) gains.size());
-    int differences = 0;
-    for (size_t i = 0; i < gains.size(); ++i)
-        if (bitsOf (gains[i]) != bitsOf (LookaheadDucker::gainFor (envelope[i], melt[i])) && ++differences <= 5)
-            ADD_FAILURE() << std::hexfloat << "envelope " << envelope[i] << ", melt " << melt[i] << ": " << gains[i] << " instead of "
-                          << LookaheadDucker::gainFor (envelope[i], melt[i]);
-    EXPECT_EQ (differences, 0) << "of " << gains.size();
-
-    // In place, as process() runs it.
-    LookaheadDucker::gainsFor (envelope.data(), melt.data(), envelope.data(), (int) envelope.size());
-    EXPECT_EQ (std::memcmp (envelope.data(), gains.data(), gains.size() * sizeof (float)), 0);
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
 //
-// The block versions of sin, tanh, log10 and 10^x (source/maths/MathsBlock.h) give the scalar functions' bits
-// at every vector width, for every input whose value the vector lanes work out: with the scalar
-// functions proven correctly rounded (MathsProofTest.cpp), so are the blocks. The four-lane (AVX2) width is checked
-// where the processor has it; elsewhere the test says it was skipped.
+// The block versions of sin, tanh, log10 and 10^x (source/maths/MathsBlock.h) are the scalar
+// functions' templates over two and four lanes; this checks that every compiled width gives the
+// scalar functions' bits, for every input that takes the polynomials: with the scalar functions
+// proven correctly rounded (MathsProofTest.cpp), so are the blocks. The four-lane (AVX2) width is
+// checked where the processor has it; elsewhere the test says it was skipped.
 
 #include "maths/MathsBlock.h"
 
@@ -23,7 +24,7 @@ namespace
 {
 using brineflux::maths::detail::bitsOf;
 using brineflux::maths::detail::floatFromBits;
-using Block = void (*) (const float*, float*, int) noexcept;
+using Block = brineflux::maths::BlockFunction;
 
 // Runs each of blocks over every stride-th float of [first, last] in blocks of 61 (so every width
 // meets a tail) and counts the outputs that differ from scalar's, worked out once for all of
@@ -74,11 +75,6 @@ std::uint64_t differences (const std::vector<Block>& blocks, float (*scalar) (fl
     return count.load();
 }
 
-std::uint64_t differences (Block block, float (*scalar) (float), std::uint32_t first, std::uint32_t last, std::uint32_t stride = 1)
-{
-    return differences (std::vector<Block>{block}, scalar, first, last, stride);
-}
-
 float scalarSin (float x) { return brineflux::maths::sin (x); }
 float scalarTanh (float x) { return brineflux::maths::tanh (x); }
 float scalarLog10 (float x) { return brineflux::maths::log10 (x); }
@@ -87,16 +83,13 @@ float scalarExp10 (float x) { return brineflux::maths::exp10 (x); }
 struct Width
 {
     const char* name;
-    Block sin, tanh;
-    bool available;
-    Block log10, exp10;
+    const brineflux::maths::BlockFunctions* functions; // nullptr where the processor lacks the width
 };
 
 std::vector<Width> widths()
 {
-    using namespace brineflux::maths::detail;
-    return {{"two lanes", sinBlockTwoLanes, tanhBlockTwoLanes, true, log10BlockTwoLanes, exp10BlockTwoLanes},
-            {"four lanes (AVX2)", sinBlockFourLanes, tanhBlockFourLanes, fourLanesAvailable(), log10BlockFourLanes, exp10BlockFourLanes}};
+    using brineflux::maths::detail::blockFunctionsOfWidth;
+    return {{"two lanes", blockFunctionsOfWidth (2)}, {"four lanes (AVX2)", blockFunctionsOfWidth (4)}};
 }
 
 // Values at the edges of the lanes' domains, each put in turn at every position of a block of
@@ -140,36 +133,38 @@ std::uint64_t specialDifferences (Block block, float (*scalar) (float))
         }
     return count;
 }
+
+// One block function at every width this processor has (both in one pass, so that the scalar
+// values are worked out once), saying which widths are skipped.
+std::vector<Block> availableWidths (Block brineflux::maths::BlockFunctions::*function)
+{
+    std::vector<Block> blocks;
+    for (const auto& w : widths())
+    {
+        if (w.functions != nullptr)
+            blocks.push_back (w.functions->*function);
+        else
+            std::printf ("%s: not available on this processor, skipped\n", w.name);
+    }
+    return blocks;
+}
+
+using Functions = brineflux::maths::BlockFunctions;
 } // namespace
 
 TEST (VectorWidth, sinBlocksMatchScalarEveryPhase)
 {
-    for (const auto& w : widths())
-    {
-        if (!w.available)
-        {
-            std::printf ("%s: not available on this processor, skipped\n", w.name);
-            continue;
-        }
-        EXPECT_EQ (differences (w.sin, scalarSin, 0, 0x40c90fdbu), 0u) << w.name;
-    }
+    EXPECT_EQ (differences (availableWidths (&Functions::sin), scalarSin, 0, 0x40c90fdbu), 0u);
 }
 
 TEST (VectorWidth, tanhBlocksMatchScalar)
 {
-    for (const auto& w : widths())
-    {
-        if (!w.available)
-        {
-            std::printf ("%s: not available on this processor, skipped\n", w.name);
-            continue;
-        }
-        // Every input whose value the lanes work out (2^-12 <= |x| < 9.1, both signs); elsewhere
-        // the same scalar code answers as in tanh itself, checked on every 257th float.
-        EXPECT_EQ (differences (w.tanh, scalarTanh, 0x39800000u, 0x4111999au), 0u) << w.name;
-        EXPECT_EQ (differences (w.tanh, scalarTanh, 0xb9800000u, 0xc111999au), 0u) << w.name;
-        EXPECT_EQ (differences (w.tanh, scalarTanh, 0, 0xffffffffu, 257), 0u) << w.name;
-    }
+    // Every input that takes the polynomials (2^-12 <= |x| < 9.1, both signs); the rest (x
+    // itself, +-1, not a number) on every 257th float.
+    const auto blocks = availableWidths (&Functions::tanh);
+    EXPECT_EQ (differences (blocks, scalarTanh, 0x39800000u, 0x4111999au), 0u);
+    EXPECT_EQ (differences (blocks, scalarTanh, 0xb9800000u, 0xc111999au), 0u);
+    EXPECT_EQ (differences (blocks, scalarTanh, 0, 0xffffffffu, 257), 0u);
 }
 
 // Lanes of one group that tanh answers in different ways (t rounded, 1, x itself, not a number,
@@ -180,44 +175,24 @@ TEST (VectorWidth, tanhBlocksMatchScalarInMixedGroups)
                             20.0f,    -1.0e30f, INFINITY, -INFINITY,   NAN,       0.1249f,   0.125f, -2.5f,
                             1.0e-40f, 0.124f,   0.126f,   9.2f,        -0x1p-13f, 8.99f,     3.0f};
     constexpr int n = (int) (sizeof (values) / sizeof (values[0]));
-    for (const auto& w : widths())
-    {
-        if (!w.available)
-            continue;
+    for (const auto tanhBlock : availableWidths (&Functions::tanh))
         for (int shift = 0; shift < n; ++shift)
             for (int stride = 1; stride < n; ++stride)
             {
                 float in[n], out[n];
                 for (int j = 0; j < n; ++j)
                     in[j] = values[(shift + j * stride) % n];
-                w.tanh (in, out, n);
+                tanhBlock (in, out, n);
                 for (int j = 0; j < n; ++j)
-                    ASSERT_EQ (bitsOf (out[j]), bitsOf (brineflux::maths::tanh (in[j]))) << w.name << ": " << in[j];
+                    ASSERT_EQ (bitsOf (out[j]), bitsOf (brineflux::maths::tanh (in[j]))) << in[j];
             }
-    }
-}
-
-// The widths this processor has of one function (its blocks, both widths in one pass so the
-// scalar values are worked out once), saying which are skipped.
-std::vector<Block> availableWidths (Block Width::*function)
-{
-    std::vector<Block> blocks;
-    for (const auto& w : widths())
-    {
-        if (w.available)
-            blocks.push_back (w.*function);
-        else
-            std::printf ("%s: not available on this processor, skipped\n", w.name);
-    }
-    return blocks;
 }
 
 TEST (VectorWidth, log10BlocksMatchScalarEveryPositiveFloat)
 {
     // Every positive finite float, subnormals included, whose value the lanes work out; the rest
-    // (zero, negative, infinite, not a number) through the scalar code, on every 257th float and
-    // the special values.
-    const auto blocks = availableWidths (&Width::log10);
+    // (zero, negative, infinite, not a number) on every 257th float and the special values.
+    const auto blocks = availableWidths (&Functions::log10);
     EXPECT_EQ (differences (blocks, scalarLog10, 0x00000001u, 0x7f7fffffu), 0u);
     EXPECT_EQ (differences (blocks, scalarLog10, 0, 0xffffffffu, 257), 0u);
     for (const auto block : blocks)
@@ -226,9 +201,9 @@ TEST (VectorWidth, log10BlocksMatchScalarEveryPositiveFloat)
 
 TEST (VectorWidth, exp10BlocksMatchScalarOverItsRange)
 {
-    // Every float of -46 <= x <= 39, whose value the lanes work out; beyond, 10^x is 0 or
-    // infinite (or x itself, not a number) through the scalar code.
-    const auto blocks = availableWidths (&Width::exp10);
+    // Every float of -46 <= x <= 39, whose value the polynomial works out; beyond, where 10^x is
+    // 0 or infinite (or x itself, not a number), on every 257th float and the special values.
+    const auto blocks = availableWidths (&Functions::exp10);
     EXPECT_EQ (differences (blocks, scalarExp10, 0x00000000u, 0x421c0000u), 0u);
     EXPECT_EQ (differences (blocks, scalarExp10, 0x80000000u, 0xc2380000u), 0u);
     EXPECT_EQ (differences (blocks, scalarExp10, 0, 0xffffffffu, 257), 0u);

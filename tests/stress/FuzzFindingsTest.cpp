@@ -179,7 +179,7 @@ TEST (FuzzFindings, HugeExponentsReadAsSomeValueInRange)
 // Fuzzing found that the text "nan" (any case, with a sign or leading spaces, and anything after
 // it) reads as a NaN parameter value, where text that is not a number must read as 0: through
 // getValueForText every parameter returns NaN, and a saved value "nan" leaves the parameter NaN,
-// which the engine then ramps to. Such text now reads as 0.
+// which the engine then ramps to. Such text reads as 0.
 TEST (FuzzFindings, TextThatSpellsNanReadsAsZero)
 {
     BrinefluxAudioProcessor processor;
@@ -201,7 +201,7 @@ TEST (FuzzFindings, TextThatSpellsNanReadsAsZero)
 // reader step past the end of the text (AddressSanitizer: heap-buffer-overflow, in
 // XmlDocument::readQuotedString for a text cut inside a multi-byte character, and through
 // XmlDocument::skipNextWhiteSpace for stray 0xff bytes in the declaration). Hosts hand such blocks
-// over from damaged projects; the restore now checks the text first and ignores such blocks. Only
+// over from damaged projects; the restore checks the text first and ignores such blocks. Only
 // a sanitizer build shows the over-read itself.
 TEST (FuzzFindings, AStateWithMalformedUtf8IsIgnoredSafely)
 {
@@ -228,7 +228,7 @@ TEST (FuzzFindings, AStateWithMalformedUtf8IsIgnoredSafely)
 // Fuzzing found that a document in which an element carries the same attribute twice, which JUCE's
 // XML reader accepts, restores the first "value" of a parameter but saves the last one: here the
 // processor ran with Space at 12.3 and saved Space as 0.0. Such a document is not well-formed XML,
-// so the restore now ignores it, and the values in use are what the next save writes.
+// so the restore ignores it, and the values in use are what the next save writes.
 TEST (FuzzFindings, ARestoredDocumentWithARepeatedAttributeSavesTheValuesInUse)
 {
     const char* documents[] = {
@@ -261,7 +261,7 @@ std::string nested (int depth)
 // processing instruction inside an element followed by text: the reader steps back to the
 // instruction and over it again for ever. The second declares an entity that names itself (the
 // reader expands it without end, until the stack overflows), the third nests elements deeper than
-// the stack of the restoring thread can follow. Such blocks are now ignored; documents up to 32
+// the stack of the restoring thread can follow. Such blocks are ignored; documents up to 32
 // levels deep still restore.
 TEST (FuzzFindings, AStateJuceCannotReadSafelyIsIgnored)
 {

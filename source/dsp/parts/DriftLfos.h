@@ -49,6 +49,9 @@ public:
     // The modulation of the next n samples (n <= maxBlock) of channels 0 .. NumChannels - 1 into
     // out[ch], as n calls of next per channel would give it: the phases stepped one by one (all
     // the channels' LFOs side by side, as independent chains), then all their sines at once.
+    // The echo line's chunk: an echo shorter than it (64 samples, 1.3 ms at 48 kHz; the shortest
+    // the tempo sets, an eighth note at 300 BPM, is 100 ms) takes the slower sample-by-sample
+    // path, and the sines of six LFOs over it are one run of 384 on the stack.
     static constexpr int maxBlock = 64;
 
     template <int NumChannels> void fill (float* const* out, int n) noexcept

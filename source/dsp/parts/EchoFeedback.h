@@ -21,7 +21,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept
     {
-        // 28274.334 is 2 pi x 4500, rounded to single precision as the coefficient has always used it.
+        // 28274.334 is 2 pi x 4500 rounded to single precision, the coefficient's own rounding.
         constexpr float twoPiTimesDampingHz = 28274.334f;
         echoDampingCoefficient = 1.0f - maths::exp (-twoPiTimesDampingHz / (float) spec.sampleRate);
         reset();

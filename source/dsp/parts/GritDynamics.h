@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Choose.h"
-#include "ReductionGains.h"
+#include "ReductionCurve.h"
 #include "../../maths/Maths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -54,79 +54,25 @@ public:
 
     // The gain for an envelope value: 1 while the drive is off or where no reduction applies, and
     // t * 1 is t exactly.
-    float gainFor (float e, float drive) noexcept
-    {
-        if (!isOn (drive))
-            return 1.0f;
-
-        // Clearly below -24 dBFS no reduction applies; clearly above -12 dBFS it is capped at
-        // 6 dB. The margins are far wider than the logarithm's rounding, so both shortcuts give
-        // exactly what the full computation would.
-        if (e < 0.063f)
-            return 1.0f;
-
-        if (e >= 0.2515f)
-        {
-            if (!juce::exactlyEqual (drive, cappedDrive))
-            {
-                cappedDrive = drive;
-                cappedGain = maths::decibelsToGain (-6.0f * drive);
-            }
-            return cappedGain;
-        }
-
-        const auto over = maths::gainToDecibels (e) + 24.0f;
-        if (over <= 0.0f)
-            return 1.0f;
-
-        const auto reduction = juce::jmin (0.5f * over, 6.0f);
-        return maths::decibelsToGain (-reduction * drive);
-    }
+    float gainFor (float e, float drive) const noexcept { return curve.gainFor (e, drive); }
 
     // gainFor of e[i] and drive[i] into gains[i], for i < n, bit for bit, with the logarithms and
-    // powers of ten worked out a block at a time: the samples that gainFor would take a logarithm
-    // of are gathered, and their gains put back in place; gainFor itself answers the others
-    // without one. gains may be e.
-    void gainsFor (const float* e, const float* drive, float* gains, int n) noexcept
-    {
-        constexpr int chunk = 64;
-        int index[chunk];
-        float value[chunk];
-        for (int start = 0; start < n; start += chunk)
-        {
-            const auto length = juce::jmin (chunk, n - start);
-            int count = 0;
-            for (int i = start; i < start + length; ++i)
-            {
-                if (isOn (drive[i]) && e[i] >= 0.063f && e[i] < 0.2515f)
-                {
-                    index[count] = i;
-                    value[count] = e[i];
-                    ++count;
-                }
-                else
-                {
-                    gains[i] = gainFor (e[i], drive[i]);
-                }
-            }
-
-            // 2:1 above -24 dBFS (half a dB of reduction per dB over), at most 6 dB.
-            ReductionCurve{-24.0f, 0.5f, 6.0f}.gainsInPlace (value, index, drive, count);
-
-            for (int k = 0; k < count; ++k)
-                gains[index[k]] = value[k];
-        }
-    }
+    // powers of ten worked out a block at a time. gains may be e.
+    void gainsFor (const float* e, const float* drive, float* gains, int n) noexcept { curve.gainsFor (e, drive, gains, n, capped); }
 
     float envelope (int ch) const noexcept { return levelEnvelope[ch]; }
 
 private:
-    static bool isOn (float drive) noexcept { return drive > 0.0001f; }
+    static bool isOn (float drive) noexcept { return ReductionCurve::isOn (drive); }
+
+    // 2:1 above -24 dBFS (half a dB of reduction per dB over), at most 6 dB. 0.063 lies clearly
+    // below the threshold's 0.0631 (10^(-24/20)), 0.2515 clearly above 0.2512 (10^(-12/20)), where
+    // the reduction reaches its 6 dB.
+    static constexpr ReductionCurve curve{-24.0f, 0.5f, 6.0f, 0.063f, 0.2515f};
 
     float levelAttackCoefficient = 0.99f;
     float levelReleaseCoefficient = 0.9999f;
     float levelEnvelope[2]{0.0f, 0.0f};
-    float cappedDrive = -1.0f;
-    float cappedGain = 1.0f;
+    ReductionCurve::CappedGainCache capped;
 };
 } // namespace brineflux
