@@ -7,6 +7,8 @@
 #   scripts/setup.sh          what the build of the plug-in and its tools needs, and nothing else
 #   scripts/setup.sh --tests  also what only the test suite uses (GoogleTest, MPFR, lilv, a DAW, ...)
 #   scripts/setup.sh --bench  also Google Benchmark, for scripts/bench.sh
+#   scripts/setup.sh --arm64  also the arm64 cross build (scripts/check-arm64.sh): Debian's cross
+#                             compiler, qemu-user and the arm64 (multiarch) development packages
 #   --no-juce                 install packages only; do not fetch JUCE
 #   --simulate                install nothing and fetch nothing: only resolve the installation of
 #                             what is missing (apt-get --simulate), failing if any of it cannot be had
@@ -32,17 +34,25 @@ test_packages=(
     debootstrap git
 )
 bench_packages=(libbenchmark-dev)
+# The same development packages for arm64, beside the host's through multiarch.
+arm64_packages=(g++-aarch64-linux-gnu qemu-user)
+for p in libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev \
+    libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev; do
+    arm64_packages+=("$p:arm64")
+done
 
 fetch_juce=1
 simulate=0
+arm64=0
 for arg in "$@"; do
     case "$arg" in
         --tests) packages+=("${test_packages[@]}") ;;
         --bench) packages+=("${bench_packages[@]}") ;;
+        --arm64) packages+=("${arm64_packages[@]}") arm64=1 ;;
         --no-juce) fetch_juce=0 ;;
         --simulate) simulate=1 fetch_juce=0 ;;
         *)
-            echo "usage: scripts/setup.sh [--tests] [--bench] [--no-juce] [--simulate]" >&2
+            echo "usage: scripts/setup.sh [--tests] [--bench] [--arm64] [--no-juce] [--simulate]" >&2
             exit 2
             ;;
     esac
@@ -56,6 +66,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    if [ "$arm64" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        "${sudo_cmd[@]}" dpkg --add-architecture arm64
+    fi
     "${sudo_cmd[@]}" apt-get update -qq || { echo "setup: apt-get update failed; check this machine's Debian archive" >&2; exit 1; }
     if [ "$simulate" = 1 ]; then
         echo "setup: resolving the installation of ${missing[*]}"
