@@ -81,13 +81,23 @@ if(BRINEFLUX_SANITIZER STREQUAL "")
     endif()
 
     # brineflux_add_manpage(<name> <target> <one-line description>)
+    # In a cross build, help2man runs each program through the emulator (cmake/aarch64-linux-gnu.cmake),
+    # by a script of the program's own name, which the page's title takes.
     function(brineflux_add_manpage name target description)
         set(page "${brineflux_package_docs}/${name}.1")
+        set(program "$<TARGET_FILE:${target}>")
+        if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+            list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\" \"" emulator)
+            set(program "${CMAKE_BINARY_DIR}/emulated/$<TARGET_FILE_NAME:${target}>")
+            file(GENERATE OUTPUT "${program}"
+                CONTENT "#!/bin/sh\nexec \"${emulator}\" \"$<TARGET_FILE:${target}>\" \"$@\"\n"
+                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        endif()
         add_custom_command(
             OUTPUT "${page}.gz"
             COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${brineflux_release_timestamp}"
                     "${BRINEFLUX_HELP2MAN}" --no-info --section=1 "--name=${description}"
-                    "--output=${page}" "$<TARGET_FILE:${target}>"
+                    "--output=${page}" "${program}"
             COMMAND gzip -9nf "${page}"
             DEPENDS ${target}
             VERBATIM)
