@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
+# The whole plug-in sounds the same on arm64 as on x86-64. Cross-builds the VST3 module, the LV2
+# bundle, the Standalone, brineflux-render and brineflux-snapshot for arm64 (cmake/aarch64-linux-gnu.cmake,
+# into BRINEFLUX_ARM64_BUILD_DIR, default build-arm64/), reads back from the debug information that
+# every file compiled into the plug-in and the render tool (JUCE's included) was compiled at -O3 with
+# -ffp-contract=off and without fast-math, and then, under qemu-aarch64 in user mode:
+#
+#   - renders every golden case (tests/golden/GoldenCases.h, as tests/render/GoldenRenderTest.cpp
+#     renders them) with the arm64 render tool and VST3 module: the samples of the committed golden
+#     renders, byte for byte;
+#   - renders a file with the C library's maths replaced by wrong values (tests/maths/no-c-library-maths.sh
+#     with the arm64 shim): the same bytes as without;
+#   - prints the digests of the maths functions (scripts/check-arm64-maths.sh): those of x86-64;
+#   - renders a factory preset with the arm64 build and the native one (BRINEFLUX_BUILD_DIR,
+#     default build/, when it has brineflux-render): the same bytes.
+#
+# Installs what it needs first (scripts/setup.sh --arm64). Prints one line per check and exits
+# non-zero at the first difference.
+#
+#   scripts/check-arm64.sh
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BRINEFLUX_ARM64_BUILD_DIR:-$here/build-arm64}"
+native="${BRINEFLUX_BUILD_DIR:-$here/build}"
+work="$build/arm64-check"
+sysroot=/usr/aarch64-linux-gnu
+
+fail() {
+    echo "check-arm64: $*" >&2
+    exit 1
+}
+step() {
+    echo "check-arm64: $*"
+}
+start=$SECONDS
+
+"$here/scripts/setup.sh" --arm64 >/dev/null
+
+# The cross build: what the build command builds, and the wrong-maths library for the shim render.
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/aarch64-linux-gnu.cmake" >"$build.configure.log" 2>&1 \
+    || { cat "$build.configure.log" >&2; fail "configuring the arm64 build failed"; }
+cmake --build "$build" >"$build.build.log" 2>&1 || { tail -n 40 "$build.build.log" >&2; fail "the arm64 build failed"; }
+step "built for arm64 in $((SECONDS - start)) s"
+
+render="$build/tools/render/brineflux-render"
+vst3="$build/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
+vst3_module="$vst3/Contents/aarch64-linux/Brineflux.so"
+lv2="$build/Brineflux_artefacts/Release/LV2/Brineflux.lv2"
+for f in "$render" "$vst3_module" "$lv2/Brineflux.so" "$build/Brineflux_artefacts/Release/Standalone/Brineflux" \
+    "$build/tools/snapshot/brineflux-snapshot"; do
+    [ -f "$f" ] || fail "the arm64 build did not make $f"
+    file -b "$f" | grep -q 'ARM aarch64' || fail "$f is not an arm64 program: $(file -b "$f")"
+done
+
+# The flags, from the debug information: every compilation unit of the VST3 module (the plug-in's
+# code and JUCE's modules) and of the render tool and its hosting kit took part in the renders
+# below, and each must have been compiled without contraction into fused multiply-adds (which
+# arm64's base instruction set has and GCC uses by default) and without fast-math.
+check_flags() {
+    local binary="$1" want_level="$2" units bad
+    units=$(readelf --debug-dump=info --dwarf-depth=1 "$binary" 2>/dev/null | awk '
+        /DW_AT_producer/ { sub(/.*\): /, ""); producer = $0 }
+        /DW_AT_name/ && producer != "" { sub(/.*\): /, ""); print $0 "\t" producer; producer = "" }')
+    [ -n "$units" ] || fail "no debug information in $binary"
+    bad=$(awk -F'\t' '$1 ~ /\.(cpp|c|cc|mm)$/ && ($2 !~ /-ffp-contract=off/ || $2 ~ /-ffast-math|-Ofast/) { print $1 }' <<<"$units")
+    [ -z "$bad" ] || fail "$binary: compiled with contraction or fast-math: $bad"
+    if [ -n "$want_level" ]; then
+        bad=$(awk -F'\t' -v level="$want_level" '$1 ~ /(source|juce_[a-z_]+)\/[^\/]+\.(cpp|c)$/ {
+                n = split($2, words, " "); last = ""
+                for (i = 1; i <= n; i++) if (words[i] ~ /^-O[0-3s]$/) last = words[i]
+                if ($1 !~ /\/tools\// && last != level) print $1 " (" last ")" }' <<<"$units")
+        [ -z "$bad" ] || fail "$binary: not compiled at $want_level: $bad"
+    fi
+    echo "$(wc -l <<<"$units")"
+}
+n=$(check_flags "$vst3_module" -O3)
+step "flags: the arm64 VST3 module's $n compilation units have -O3 -ffp-contract=off, no fast-math"
+n=$(check_flags "$render" "")
+step "flags: the arm64 render tool's $n compilation units have -ffp-contract=off, no fast-math"
+
+run_arm64() {
+    qemu-aarch64 -L "$sysroot" "$@"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# The data chunk of a WAV file, the first N bytes of it (all when N is empty), to standard output.
+wav_data() {
+    python3 - "$1" "${2:-}" <<'PYTHON'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+    sys.exit("not a WAV file: " + sys.argv[1])
+pos = 12
+while pos + 8 <= len(data):
+    kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+    if kind == b"data":
+        chunk = data[pos + 8:pos + 8 + size]
+        if sys.argv[2]:
+            chunk = chunk[:int(sys.argv[2])]
+        sys.stdout.buffer.write(chunk)
+        sys.exit(0)
+    pos += 8 + size + (size & 1)
+sys.exit("no data chunk in " + sys.argv[1])
+PYTHON
+}
+
+# Every golden render case: name and arguments, from the table of tests/golden/GoldenCases.h.
+cases=$(sed -n '/renderCases\[\] *=/,/^};/p' "$here/tests/golden/GoldenCases.h" |
+    sed -n 's/^ *{ *"\([^"]*\)", *"\([^"]*\)" *}.*/\1|\2/p')
+[ -n "$cases" ] || fail "no render cases found in tests/golden/GoldenCases.h"
+count=0
+while IFS='|' read -r name arguments; do
+    read -r -a args <<<"$arguments"
+    golden="$here/tests/golden/renders/$name.wav"
+    run_arm64 "$render" --plugin "$vst3" --float --quiet -o "$work/$name.wav" "${args[@]}" \
+        || fail "$name: the arm64 render failed"
+    wav_data "$golden" >"$work/$name.golden.raw"
+    wav_data "$work/$name.wav" "$(stat -c %s "$work/$name.golden.raw")" >"$work/$name.arm64.raw"
+    cmp "$work/$name.golden.raw" "$work/$name.arm64.raw" \
+        || fail "$name: the arm64 render differs from tests/golden/renders/$name.wav"
+    count=$((count + 1))
+done <<<"$cases"
+step "golden: all $count golden renders, rendered on arm64 (qemu), are the committed ones byte for byte"
+
+# The same through the LV2 bundle: the LV2 wrapper's path into the same engine.
+name=$(head -n 1 <<<"$cases" | cut -d'|' -f1)
+run_arm64 "$render" --plugin "$lv2" --float --quiet -o "$work/$name-lv2.wav" || fail "$name: the arm64 LV2 render failed"
+wav_data "$work/$name-lv2.wav" "$(stat -c %s "$work/$name.golden.raw")" | cmp - "$work/$name.golden.raw" \
+    || fail "$name: the arm64 LV2 bundle's render differs from the golden one"
+step "golden: $name through the arm64 LV2 bundle is the committed render byte for byte"
+
+# No C library maths in the arm64 audio either: the shim render, with the programs run under qemu
+# (the preloaded library is handed to the arm64 program, not to qemu).
+for program in render probe; do
+    target="$render"
+    [ "$program" = render ] || target="$build/arm64-shim/shim-probe"
+    cat >"$work/$program-qemu.sh" <<EOF
+#!/bin/sh
+preload="\${LD_PRELOAD:-}"
+unset LD_PRELOAD
+exec qemu-aarch64 -L "$sysroot" \${preload:+-E LD_PRELOAD="\$preload"} "$target" "\$@"
+EOF
+    chmod +x "$work/$program-qemu.sh"
+done
+mkdir -p "$build/arm64-shim"
+aarch64-linux-gnu-gcc -O2 -shared -fPIC "$here/tests/maths/WrongMathsShim.c" -o "$build/arm64-shim/wrong-maths.so" -lm
+aarch64-linux-gnu-gcc -O2 -fno-builtin "$here/tests/maths/ShimProbe.c" -o "$build/arm64-shim/shim-probe" -lm
+"$here/tests/maths/no-c-library-maths.sh" "$work/render-qemu.sh" "$vst3" "$build/arm64-shim/wrong-maths.so" \
+    "$work/probe-qemu.sh" "$work/shim" 2> >(grep -v 'cannot be preloaded' >&2) | sed 's/^/check-arm64: shim: /'
+
+# The maths functions' digests.
+BRINEFLUX_BUILD_DIR="$build" "$here/scripts/check-arm64-maths.sh" | sed 's/^check-arm64-maths: /check-arm64: maths: /'
+
+# A factory preset, rendered by both builds.
+if [ -x "$native/tools/render/brineflux-render" ]; then
+    preset="Bitcrushed Hall"
+    run_arm64 "$render" --plugin "$vst3" --preset "$preset" --float --quiet -o "$work/preset-arm64.wav" \
+        || fail "the arm64 render of the preset $preset failed"
+    "$native/tools/render/brineflux-render" --preset "$preset" --float --quiet -o "$work/preset-native.wav" \
+        || fail "the native render of the preset $preset failed"
+    cmp "$work/preset-native.wav" "$work/preset-arm64.wav" || fail "the preset $preset renders differently on arm64"
+    step "preset: $preset renders the same bytes on arm64 as on $(uname -m)"
+else
+    step "preset: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
+fi
+
+step "passed in $((SECONDS - start)) s"
