@@ -47,7 +47,8 @@ step "built for arm64 in $((SECONDS - start)) s"
 
 render="$build/tools/render/brineflux-render"
 vst3="$build/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
-vst3_module="$vst3/Contents/aarch64-linux/Brineflux.so"
+vst3_module=$(find "$vst3/Contents" -path "*-linux/Brineflux.so" 2>/dev/null | head -n 1)
+[ -n "$vst3_module" ] || fail "no module in $vst3"
 lv2="$build/Brineflux_artefacts/Release/LV2/Brineflux.lv2"
 for f in "$render" "$vst3_module" "$lv2/Brineflux.so" "$build/Brineflux_artefacts/Release/Standalone/Brineflux" \
     "$build/tools/snapshot/brineflux-snapshot"; do
