@@ -37,12 +37,13 @@ step() {
 start=$SECONDS
 
 "$here/scripts/setup.sh" --arm64 >/dev/null
+mkdir -p "$build"
 
 # The cross build: what the build command builds, and the wrong-maths library for the shim render.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/aarch64-linux-gnu.cmake" >"$build.configure.log" 2>&1 \
-    || { cat "$build.configure.log" >&2; fail "configuring the arm64 build failed"; }
-cmake --build "$build" >"$build.build.log" 2>&1 || { tail -n 40 "$build.build.log" >&2; fail "the arm64 build failed"; }
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/aarch64-linux-gnu.cmake" >"$build/arm64-configure.log" 2>&1 \
+    || { cat "$build/arm64-configure.log" >&2; fail "configuring the arm64 build failed"; }
+cmake --build "$build" >"$build/arm64-build.log" 2>&1 || { tail -n 40 "$build/arm64-build.log" >&2; fail "the arm64 build failed"; }
 step "built for arm64 in $((SECONDS - start)) s"
 
 render="$build/tools/render/brineflux-render"
