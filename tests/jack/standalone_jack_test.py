@@ -215,7 +215,11 @@ def main():
     with open(os.path.join(home, ".config", "BRINEFLUX.settings"), "w") as f:
         f.write(settings_xml(processor_state()))
 
-    server = f"brineflux-test-{os.getpid()}"
+    # One server name for every run: JACK keeps a registry of at most eight servers in shared
+    # memory, and a server that does not leave cleanly keeps its entry until a server of the same
+    # name starts again. A name of its own per run filled the registry after a few interrupted runs
+    # ("Too many servers already active"); with one name, each run takes over the last run's entry.
+    server = "brineflux-test"
     env = dict(os.environ, HOME=home, JACK_DEFAULT_SERVER=server, JACK_NO_AUDIO_RESERVATION="1",
                JACK_NO_START_SERVER="1", XDG_CONFIG_HOME=os.path.join(home, ".config"))
     env.pop("DISPLAY", None)
