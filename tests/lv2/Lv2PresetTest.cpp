@@ -53,7 +53,8 @@ std::string decodeJuceBase64 (const std::string& text)
 // The string that the instance stores as its state under <URI:StateString>.
 std::string savedStateString (Lv2Instance& instance)
 {
-    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance.instance(), LV2_STATE__interface));
+    const auto* state =
+        static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance.instance(), LV2_STATE__interface));
     if (state == nullptr)
         return {};
 
@@ -113,8 +114,7 @@ protected:
         presets = lilv_plugin_get_related (bundle->plugin(), presetClass);
         lilv_node_free (presetClass);
 
-        LILV_FOREACH (nodes, i, presets)
-            lilv_world_load_resource (bundle->world(), lilv_nodes_get (presets, i));
+        LILV_FOREACH (nodes, i, presets) { lilv_world_load_resource (bundle->world(), lilv_nodes_get (presets, i)); }
         return presets;
     }
 
@@ -127,8 +127,7 @@ TEST_F (Lv2Presets, LilvListsEveryPresetForThePlugin)
 {
     std::multiset<std::string> labels;
     const auto* related = relatedPresets();
-    LILV_FOREACH (nodes, i, related)
-        labels.insert (labelOf (bundle->world(), lilv_nodes_get (related, i)));
+    LILV_FOREACH (nodes, i, related) { labels.insert (labelOf (bundle->world(), lilv_nodes_get (related, i))); }
 
     // The factory presets, each once, and nothing else: no unnamed entry for the processor's
     // program, which a host would show as a blank line in its preset menu.

@@ -144,8 +144,8 @@ TEST_F (Lv2RenderTest, LoadsTheGivenBundleWhateverElseHasItsUri)
 
     juce::StringArray ofDecoy ("env");
     ofDecoy.addArray (withDecoy);
-    ofDecoy.addArray ({BRINEFLUX_RENDER_EXECUTABLE, scratch.file ("in.wav").getFullPathName(), "--plugin", decoy.getFullPathName(),
-                       "-o", scratch.file ("decoy.wav").getFullPathName()});
+    ofDecoy.addArray ({BRINEFLUX_RENDER_EXECUTABLE, scratch.file ("in.wav").getFullPathName(), "--plugin", decoy.getFullPathName(), "-o",
+                       scratch.file ("decoy.wav").getFullPathName()});
     const auto refused = runProcess (ofDecoy);
     EXPECT_NE (refused.exitCode, 0);
     EXPECT_TRUE (refused.output.contains ("has no parameter called Space")) << refused.output;
