@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 Varno
-# The signal engine's arithmetic is specified operation by operation in single precision, and the
+# The signal engine's arithmetic is defined operation by operation in single precision, and the
 # crusher re-quantises its input, so a one-bit difference upstream can become a whole quantisation
 # step. No fast-math, no contraction into fused multiply-adds, no target-specific reordering.
 add_library(brineflux_float_flags INTERFACE)

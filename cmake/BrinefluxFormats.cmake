@@ -10,7 +10,7 @@
 # The Standalone wrapper needs JUCE's audio device code (juce_audio_devices and juce_audio_utils),
 # which therefore sits in the shared code. A plug-in module links only the objects of the shared
 # code that it uses, and --as-needed keeps the libraries that only that code would use (ALSA) out of
-# its dependencies: the VST3 module and the LV2 plug-in load nothing they did not load before.
+# its dependencies: the VST3 module and the LV2 plug-in do not load ALSA.
 
 # Debian's JUCE defines a fallback LV2 URI (the plug-in name, which is not a URI) before the
 # generated JuceLV2Defines.h is read, so the URI is passed as a definition of its own.

@@ -5,7 +5,7 @@
 # dpkg-source -x, which applies Debian's patches. The unpacked tree lives in a cache outside
 # the clone, so later builds and CI runs reuse it.
 #
-# When trixie no longer carries 8.0.6+ds-2, the newest Debian revision of upstream 8.0.6 that it
+# When trixie does not carry 8.0.6+ds-2, the newest Debian revision of upstream 8.0.6 that it
 # does carry is taken instead, with one line saying so (the golden renders, the proofs and the null
 # tests then tell whether the sound changed). Another upstream version is refused.
 #
@@ -24,7 +24,7 @@
 # beside it, so a change of patches does not download JUCE again. Each tree is marked complete
 # (.brineflux-ok) only when everything in it is done, so an interrupted run starts that tree over.
 # Nothing in a tree is changed after that, by hand or by this script. Each patch says in its header
-# what it mends and why (one: lv2-option-sizes.patch, so that JUCE's LV2 client instantiates
+# what it mends and why (lv2-option-sizes.patch, for one, so that JUCE's LV2 client instantiates
 # in hosts such as Audacity 3.2 that pass the block length as an Int of 8 bytes).
 #
 # Prints the path of the patched tree on its last line of standard output.

@@ -3,7 +3,7 @@
 // The built LV2 bundle instantiated the way different hosts pass the block length: LV2's buf-size
 // options are atom:Int, 4 bytes, as Ardour passes them; Audacity 3.2 passes the same Int type with
 // 8 bytes. Both must give a working plug-in with the same output, and a size that is neither must
-// still be refused.
+// be refused.
 
 #include "Lv2TestHost.h"
 
