@@ -16,7 +16,10 @@
 #   fuzz  build-asan again: the state, parameter-text and differential fuzz targets (libFuzzer
 #         with ASan and UBSan; the differential one runs the processor against the test suite's
 #         re-derivation of the engine), each for a fixed number of inputs from a fixed seed, so
-#         that every run, here or in CI, tries the same inputs (under a minute each)
+#         that every run, here or in CI, tries the same inputs (under a minute each). A fixed
+#         run that passed is recorded under ~/.cache/brineflux/fuzz/, keyed by the fuzz program,
+#         its libraries, its seeds and this script (scripts/record-key.sh); with exactly these
+#         it is not run again, and says so on one line (BRINEFLUX_FUZZ=always runs it regardless)
 #
 # Usage: scripts/sanitizers.sh [asan] [tsan] [fuzz]     (all three when none is named)
 #        scripts/sanitizers.sh fuzz --time SECONDS       each fuzz target for that long, from a
@@ -100,7 +103,9 @@ run_tsan() {
 
 # One fuzz target: a fixed run from a fixed seed, or a long one by hand. Its output goes to a log.
 fuzz_one() {
-    local name="$1" seeds="$2" runs="$3" work log limits
+    local name="$1" seeds="$2" runs="$3" work log limits key record
+    local program="$here/build-asan/fuzz/brineflux_fuzz_$name"
+    local records="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}/fuzz"
     work="$here/build-asan/corpus/$name"
     log="$here/build-asan/fuzz-$name.log"
     if [ -n "$fuzz_seconds" ]; then
@@ -112,10 +117,23 @@ fuzz_one() {
         # alone, as in a fresh clone; the seeds stay as they are.
         limits=(-runs="$runs" -seed=1)
         rm -rf "$work"
+        # A fixed run tries the same inputs every time: its outcome is a function of the fuzz
+        # program, its libraries and its seeds, so a pass with exactly these is not run again.
+        key=$("$here/scripts/record-key.sh" "$program" "$seeds" "$here/scripts/sanitizers.sh")
+        record="$records/$key/$name-$runs"
+        if [ "${BRINEFLUX_FUZZ:-}" != always ] && [ -f "$record" ]; then
+            echo "fuzz run holds from the record $key ($name passed $runs inputs from seed 1 with this program, these libraries and seeds; BRINEFLUX_FUZZ=always runs it again)" >"$log"
+            return 0
+        fi
     fi
     mkdir -p "$work" "$here/build-asan/artifacts"
-    "$here/build-asan/fuzz/brineflux_fuzz_$name" "${limits[@]}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    "$program" "${limits[@]}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$here/build-asan/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1
+    if [ -z "$fuzz_seconds" ]; then
+        mkdir -p "$records/$key"
+        echo "passed: $(date -u +%Y-%m-%dT%H:%M:%SZ)" >"$record.tmp.$$"
+        mv "$record.tmp.$$" "$record"
+    fi
 }
 
 # Runs fuzz targets (name:seeds:runs each) side by side and reports each; fails if any failed.
@@ -135,7 +153,7 @@ fuzz_batch() {
             echo "sanitizers: the $name fuzzer failed; the input is in $here/build-asan/artifacts/" >&2
             failed=1
         fi
-        grep -E "^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)|^Done" "$here/build-asan/fuzz-$name.log" || true
+        grep -E "^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)|^Done|^fuzz run holds" "$here/build-asan/fuzz-$name.log" || true
     done
     return $failed
 }

@@ -30,10 +30,7 @@ esac
 
 # The key: the program, every library the dynamic loader resolves for it, and the processor's
 # vector extensions that the block functions can choose between.
-libraries=$({ ldd "$program" 2>/dev/null || true; } | awk '$2 == "=>" && $3 ~ /^\// {print $3} $1 ~ /^\// {print $1}' | sort -u)
-widths=$(grep -m1 -o -w -E 'sse2|avx2' /proc/cpuinfo 2>/dev/null | sort -u | tr '\n' ' ' || true)
-# shellcheck disable=SC2086
-key=$( { sha256sum "$program" $libraries | awk '{print $1}'; echo "vector widths: $widths"; } | sha256sum | cut -c1-32)
+key=$("$(dirname "$0")/../../scripts/record-key.sh" "$program")
 
 records="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}/proofs/$key"
 record="$records/$test_name"
@@ -50,8 +47,6 @@ if [ "$status" -eq 0 ]; then
     {
         echo "passed: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
         echo "program: $program"
-        echo "libraries: $(echo $libraries)"
-        echo "vector widths: $widths"
     } >"$record.tmp.$$"
     mv "$record.tmp.$$" "$record"
 fi
