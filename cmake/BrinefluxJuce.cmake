@@ -70,16 +70,21 @@ if(NOT BRINEFLUX_SANITIZER STREQUAL "")
         "${modules}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp"
         PROPERTIES COMPILE_OPTIONS -O0)
 else()
-    # In the plain build, the hosting kit (which the tools and host-level tests share, and which
-    # draws nothing but the render tool's plots) compiles JUCE's graphics and user-interface
-    # modules at -O0 too; the plug-in's own copy of them stays optimised, as it ships.
+    # In the plain build, JUCE's graphics and user-interface modules, which draw the window and
+    # never run on the audio thread, compile at -O1 in the plug-in rather than JUCE's -O3: they are
+    # the bulk of JUCE's code, and -O1 takes a quarter (juce_gui_basics) to two fifths (HarfBuzz)
+    # less time, which a new machine's first build feels. The hosting kit, which draws nothing but
+    # the render tool's plots, compiles them at -O0, all but juce_graphics, which draws the plots.
+    # Everything the audio runs through (the plug-in's code, the format wrappers, juce_core,
+    # juce_audio_basics, juce_audio_processors, juce_dsp, ...) stays at -O3.
     set(modules "${BRINEFLUX_JUCE_DIR}/modules")
     set_source_files_properties(
         "${modules}/juce_graphics/juce_graphics_Harfbuzz.cpp"
         "${modules}/juce_graphics/juce_graphics_Sheenbidi.c"
         "${modules}/juce_gui_basics/juce_gui_basics.cpp"
         "${modules}/juce_gui_extra/juce_gui_extra.cpp"
-        PROPERTIES COMPILE_OPTIONS "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,brineflux_hostkit>:-O0>")
+        PROPERTIES COMPILE_OPTIONS "$<IF:$<STREQUAL:$<TARGET_PROPERTY:NAME>,brineflux_hostkit>,-O0,-O1>")
+    set_source_files_properties("${modules}/juce_graphics/juce_graphics.cpp" PROPERTIES COMPILE_OPTIONS -O1)
 endif()
 
 # The JUCE configuration shared by every target that compiles JUCE's modules itself: the plug-in
