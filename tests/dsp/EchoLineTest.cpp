@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
 #include "StageBlock.h"
+#include "TestValues.h"
 #include "dsp/EchoLine.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 using brineflux::EchoLine;
+using brineflux::test::specAt;
 using brineflux::test::StageBlock;
 
 namespace
@@ -44,8 +46,6 @@ std::vector<float> impulseAt (size_t position, size_t length, float value = 1.0f
     v[position] = value;
     return v;
 }
-
-juce::dsp::ProcessSpec specAt (double rate) { return {rate, 512, 2}; }
 } // namespace
 
 TEST (EchoLine, RepeatsAnImpulseAfterAnEighthAndADottedEighthNote)
