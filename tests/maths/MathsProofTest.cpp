@@ -10,7 +10,7 @@
 //
 // These tests take minutes and use every core; `ctest -L proof` runs them alone.
 
-#include "maths/Maths.h"
+#include "MathsFunctions.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -28,18 +28,17 @@
 
 namespace
 {
-using brineflux::maths::detail::bitsOf;
-using brineflux::maths::detail::floatFromBits;
+using namespace brineflux::test;
 
 using MpfrFunction = int (*) (mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
+// A function (with its domain) and its references: the C library's double-precision function
+// and MPFR's.
 struct ProvenFunction
 {
-    const char* name;
-    float (*ours) (float);
+    const MathsFunction& function;
     double (*reference) (double);
     MpfrFunction exact;
-    std::uint32_t firstBits, lastBits; // the domain: floats with these bit patterns, inclusive
     // For an increasing function whose value leaves float's range or settles: at and beyond these
     // inputs the correctly rounded value is the one given (checked at the boundary with MPFR).
     float saturatesAbove = HUGE_VALF, valueAbove = 0.0f;
@@ -121,7 +120,7 @@ std::vector<Finding> proveRange (const ProvenFunction& f, std::uint32_t first, s
             for (auto b = start; b <= end; ++b)
             {
                 const auto x = floatFromBits ((std::uint32_t) b);
-                const auto ours = f.ours (x);
+                const auto ours = f.function.ours (x);
                 const auto exact = x >= f.saturatesAbove ? f.valueAbove : x <= f.saturatesBelow ? f.valueBelow : correctlyRounded (f, x);
                 if (bitsOf (ours) != bitsOf (exact) && !(std::isnan (ours) && std::isnan (exact)))
                 {
@@ -142,18 +141,19 @@ std::vector<Finding> proveRange (const ProvenFunction& f, std::uint32_t first, s
     return findings;
 }
 
-void prove (const ProvenFunction& f, bool bothSigns)
+void prove (const ProvenFunction& f)
 {
+    const auto* name = f.function.name;
     // Where the function saturates, its value there is what MPFR rounds it to at the boundary.
     if (f.saturatesAbove < HUGE_VALF)
-        ASSERT_EQ (bitsOf (exactFloat (f.exact, f.saturatesAbove)), bitsOf (f.valueAbove)) << f.name;
+        ASSERT_EQ (bitsOf (exactFloat (f.exact, f.saturatesAbove)), bitsOf (f.valueAbove)) << name;
     if (f.saturatesBelow > -HUGE_VALF)
-        ASSERT_EQ (bitsOf (exactFloat (f.exact, f.saturatesBelow)), bitsOf (f.valueBelow)) << f.name;
+        ASSERT_EQ (bitsOf (exactFloat (f.exact, f.saturatesBelow)), bitsOf (f.valueBelow)) << name;
 
-    auto findings = proveRange (f, f.firstBits, f.lastBits);
-    if (bothSigns)
+    auto findings = proveRange (f, f.function.firstBits, f.function.lastBits);
+    if (f.function.bothSigns)
     {
-        auto negative = proveRange (f, f.firstBits | 0x80000000u, f.lastBits | 0x80000000u);
+        auto negative = proveRange (f, f.function.firstBits | signBit, f.function.lastBits | signBit);
         findings.insert (findings.end(), negative.begin(), negative.end());
     }
 
@@ -165,7 +165,7 @@ void prove (const ProvenFunction& f, bool bothSigns)
                        (double) floatFromBits (finding.input), (double) floatFromBits (finding.ours));
         entries += line;
     }
-    EXPECT_TRUE (findings.empty()) << f.name << ": " << findings.size()
+    EXPECT_TRUE (findings.empty()) << name << ": " << findings.size()
                                    << " inputs differ from the correctly rounded value; exceptions to add:\n"
                                    << entries;
 }
@@ -173,39 +173,19 @@ void prove (const ProvenFunction& f, bool bothSigns)
 double referencePow016 (double x) { return std::pow ((double) 0.16f, x); }
 double referencePowThreeHalves (double x) { return std::pow (x, 1.5); }
 
-int exactPow016 (mpfr_ptr out, mpfr_srcptr x, mpfr_rnd_t rnd)
+// c^x (constantIsBase) or x^c for a float constant c, from MPFR.
+int exactPowerWith (float c, bool constantIsBase, mpfr_ptr out, mpfr_srcptr x, mpfr_rnd_t rnd)
 {
-    mpfr_t base;
-    mpfr_init2 (base, 24);
-    mpfr_set_flt (base, 0.16f, MPFR_RNDN);
-    const auto t = mpfr_pow (out, base, x, rnd);
-    mpfr_clear (base);
+    mpfr_t constant;
+    mpfr_init2 (constant, 24);
+    mpfr_set_flt (constant, c, MPFR_RNDN);
+    const auto t = constantIsBase ? mpfr_pow (out, constant, x, rnd) : mpfr_pow (out, x, constant, rnd);
+    mpfr_clear (constant);
     return t;
 }
 
-int exactPowThreeHalves (mpfr_ptr out, mpfr_srcptr x, mpfr_rnd_t rnd)
-{
-    mpfr_t exponent;
-    mpfr_init2 (exponent, 24);
-    mpfr_set_d (exponent, 1.5, MPFR_RNDN);
-    const auto t = mpfr_pow (out, x, exponent, rnd);
-    mpfr_clear (exponent);
-    return t;
-}
-
-constexpr std::uint32_t twoPiBits = 0x40c90fdbu; // 6.2831855f, the phases' upper end
-constexpr std::uint32_t oneBits = 0x3f800000u;
-constexpr std::uint32_t largestBits = 0x7f7fffffu; // FLT_MAX
-
-float ourSin (float x) { return brineflux::maths::sin (x); }
-float ourCos (float x) { return brineflux::maths::cos (x); }
-float ourTanh (float x) { return brineflux::maths::tanh (x); }
-float ourExp (float x) { return brineflux::maths::exp (x); }
-float ourExp2 (float x) { return brineflux::maths::exp2 (x); }
-float ourExp10 (float x) { return brineflux::maths::exp10 (x); }
-float ourLog10 (float x) { return brineflux::maths::log10 (x); }
-float ourPow016 (float x) { return brineflux::maths::pow016 (x); }
-float ourPowThreeHalves (float x) { return brineflux::maths::powThreeHalves (x); }
+int exactPow016 (mpfr_ptr out, mpfr_srcptr x, mpfr_rnd_t rnd) { return exactPowerWith (0.16f, true, out, x, rnd); }
+int exactPowThreeHalves (mpfr_ptr out, mpfr_srcptr x, mpfr_rnd_t rnd) { return exactPowerWith (1.5f, false, out, x, rnd); }
 
 double cSin (double x) { return std::sin (x); }
 double cCos (double x) { return std::cos (x); }
@@ -217,23 +197,17 @@ double cLog10 (double x) { return std::log10 (x); }
 } // namespace
 
 // Each case is one function over its whole domain; the name says which, and over what.
-TEST (MathsProof, sin_0_to_2pi) { prove ({"sin", ourSin, cSin, mpfr_sin, 0, twoPiBits}, false); }
-TEST (MathsProof, cos_0_to_2pi) { prove ({"cos", ourCos, cCos, mpfr_cos, 0, twoPiBits}, false); }
+TEST (MathsProof, sin_0_to_2pi) { prove ({sinFunction, cSin, mpfr_sin}); }
+TEST (MathsProof, cos_0_to_2pi) { prove ({cosFunction, cCos, mpfr_cos}); }
 // tanh, exp, exp2 and exp10 are increasing; beyond the saturation inputs given, every float rounds
 // to the same value as the boundary does (1 or -1, infinity or zero).
-TEST (MathsProof, tanh_every_float) { prove ({"tanh", ourTanh, cTanh, mpfr_tanh, 0, largestBits, 9.1f, 1.0f, -9.1f, -1.0f}, true); }
-TEST (MathsProof, exp_every_float) { prove ({"exp", ourExp, cExp, mpfr_exp, 0, largestBits, 89.0f, HUGE_VALF, -104.0f, 0.0f}, true); }
-TEST (MathsProof, exp2_every_float) { prove ({"exp2", ourExp2, cExp2, mpfr_exp2, 0, largestBits, 128.0f, HUGE_VALF, -150.0f, 0.0f}, true); }
-TEST (MathsProof, exp10_every_float)
-{
-    prove ({"exp10", ourExp10, cExp10, mpfr_exp10, 0, largestBits, 39.0f, HUGE_VALF, -46.0f, 0.0f}, true);
-}
-TEST (MathsProof, log10_every_positive_float) { prove ({"log10", ourLog10, cLog10, mpfr_log10, 0, largestBits}, false); }
-TEST (MathsProof, pow016_0_to_1) { prove ({"pow016", ourPow016, referencePow016, exactPow016, 0, oneBits}, false); }
-TEST (MathsProof, powThreeHalves_0_to_1)
-{
-    prove ({"powThreeHalves", ourPowThreeHalves, referencePowThreeHalves, exactPowThreeHalves, 0, oneBits}, false);
-}
+TEST (MathsProof, tanh_every_float) { prove ({tanhFunction, cTanh, mpfr_tanh, 9.1f, 1.0f, -9.1f, -1.0f}); }
+TEST (MathsProof, exp_every_float) { prove ({expFunction, cExp, mpfr_exp, 89.0f, HUGE_VALF, -104.0f, 0.0f}); }
+TEST (MathsProof, exp2_every_float) { prove ({exp2Function, cExp2, mpfr_exp2, 128.0f, HUGE_VALF, -150.0f, 0.0f}); }
+TEST (MathsProof, exp10_every_float) { prove ({exp10Function, cExp10, mpfr_exp10, 39.0f, HUGE_VALF, -46.0f, 0.0f}); }
+TEST (MathsProof, log10_every_positive_float) { prove ({log10Function, cLog10, mpfr_log10}); }
+TEST (MathsProof, pow016_0_to_1) { prove ({pow016Function, referencePow016, exactPow016}); }
+TEST (MathsProof, powThreeHalves_0_to_1) { prove ({powThreeHalvesFunction, referencePowThreeHalves, exactPowThreeHalves}); }
 
 // Outside the proven domains, the special values come out as IEEE says.
 TEST (MathsProof, specialValues)
@@ -248,8 +222,8 @@ TEST (MathsProof, specialValues)
     EXPECT_EQ (log10 (0.0f), -inf);
     EXPECT_EQ (log10 (inf), inf);
     EXPECT_TRUE (std::isnan (log10 (-1.0f)));
-    for (auto f : {ourTanh, ourExp, ourExp2, ourExp10, ourLog10})
-        EXPECT_TRUE (std::isnan (f (std::nanf (""))));
+    for (const auto* f : {&tanhFunction, &expFunction, &exp2Function, &exp10Function, &log10Function})
+        EXPECT_TRUE (std::isnan (f->ours (std::nanf ("")))) << f->name;
 }
 
 // The state-variable filter's tangent of pi fc / fs (in double, as the filter forms it) for its

@@ -7,7 +7,7 @@
 // proven correctly rounded (MathsProofTest.cpp), so are the blocks. The four-lane (AVX2) width is
 // checked where the processor has it; elsewhere the test says it was skipped.
 
-#include "maths/MathsBlock.h"
+#include "MathsFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@
 
 namespace
 {
-using brineflux::maths::detail::bitsOf;
-using brineflux::maths::detail::floatFromBits;
+using namespace brineflux::test;
 using Block = brineflux::maths::BlockFunction;
 
 // Runs each of blocks over every stride-th float of [first, last] in blocks of 61 (so every width
@@ -74,11 +73,6 @@ std::uint64_t differences (const std::vector<Block>& blocks, float (*scalar) (fl
         t.join();
     return count.load();
 }
-
-float scalarSin (float x) { return brineflux::maths::sin (x); }
-float scalarTanh (float x) { return brineflux::maths::tanh (x); }
-float scalarLog10 (float x) { return brineflux::maths::log10 (x); }
-float scalarExp10 (float x) { return brineflux::maths::exp10 (x); }
 
 struct Width
 {
@@ -148,23 +142,21 @@ std::vector<Block> availableWidths (Block brineflux::maths::BlockFunctions::*fun
     }
     return blocks;
 }
-
-using Functions = brineflux::maths::BlockFunctions;
 } // namespace
 
 TEST (VectorWidth, sinBlocksMatchScalarEveryPhase)
 {
-    EXPECT_EQ (differences (availableWidths (&Functions::sin), scalarSin, 0, 0x40c90fdbu), 0u);
+    EXPECT_EQ (differences (availableWidths (sinFunction.block), sinFunction.ours, sinFunction.firstBits, sinFunction.lastBits), 0u);
 }
 
 TEST (VectorWidth, tanhBlocksMatchScalar)
 {
     // Every input that takes the polynomials (2^-12 <= |x| < 9.1, both signs); the rest (x
     // itself, +-1, not a number) on every 257th float.
-    const auto blocks = availableWidths (&Functions::tanh);
-    EXPECT_EQ (differences (blocks, scalarTanh, 0x39800000u, 0x4111999au), 0u);
-    EXPECT_EQ (differences (blocks, scalarTanh, 0xb9800000u, 0xc111999au), 0u);
-    EXPECT_EQ (differences (blocks, scalarTanh, 0, 0xffffffffu, 257), 0u);
+    const auto blocks = availableWidths (tanhFunction.block);
+    EXPECT_EQ (differences (blocks, tanhFunction.ours, 0x39800000u, 0x4111999au), 0u);
+    EXPECT_EQ (differences (blocks, tanhFunction.ours, 0xb9800000u, 0xc111999au), 0u);
+    EXPECT_EQ (differences (blocks, tanhFunction.ours, 0, 0xffffffffu, 257), 0u);
 }
 
 // Lanes of one group that tanh answers in different ways (t rounded, 1, x itself, not a number,
@@ -175,7 +167,7 @@ TEST (VectorWidth, tanhBlocksMatchScalarInMixedGroups)
                             20.0f,    -1.0e30f, INFINITY, -INFINITY,   NAN,       0.1249f,   0.125f, -2.5f,
                             1.0e-40f, 0.124f,   0.126f,   9.2f,        -0x1p-13f, 8.99f,     3.0f};
     constexpr int n = (int) (sizeof (values) / sizeof (values[0]));
-    for (const auto tanhBlock : availableWidths (&Functions::tanh))
+    for (const auto tanhBlock : availableWidths (tanhFunction.block))
         for (int shift = 0; shift < n; ++shift)
             for (int stride = 1; stride < n; ++stride)
             {
@@ -192,21 +184,21 @@ TEST (VectorWidth, log10BlocksMatchScalarEveryPositiveFloat)
 {
     // Every positive finite float, subnormals included, whose value the lanes work out; the rest
     // (zero, negative, infinite, not a number) on every 257th float and the special values.
-    const auto blocks = availableWidths (&Functions::log10);
-    EXPECT_EQ (differences (blocks, scalarLog10, 0x00000001u, 0x7f7fffffu), 0u);
-    EXPECT_EQ (differences (blocks, scalarLog10, 0, 0xffffffffu, 257), 0u);
+    const auto blocks = availableWidths (log10Function.block);
+    EXPECT_EQ (differences (blocks, log10Function.ours, 0x00000001u, largestBits), 0u);
+    EXPECT_EQ (differences (blocks, log10Function.ours, 0, 0xffffffffu, 257), 0u);
     for (const auto block : blocks)
-        EXPECT_EQ (specialDifferences (block, scalarLog10), 0u);
+        EXPECT_EQ (specialDifferences (block, log10Function.ours), 0u);
 }
 
 TEST (VectorWidth, exp10BlocksMatchScalarOverItsRange)
 {
     // Every float of -46 <= x <= 39, whose value the polynomial works out; beyond, where 10^x is
     // 0 or infinite (or x itself, not a number), on every 257th float and the special values.
-    const auto blocks = availableWidths (&Functions::exp10);
-    EXPECT_EQ (differences (blocks, scalarExp10, 0x00000000u, 0x421c0000u), 0u);
-    EXPECT_EQ (differences (blocks, scalarExp10, 0x80000000u, 0xc2380000u), 0u);
-    EXPECT_EQ (differences (blocks, scalarExp10, 0, 0xffffffffu, 257), 0u);
+    const auto blocks = availableWidths (exp10Function.block);
+    EXPECT_EQ (differences (blocks, exp10Function.ours, 0x00000000u, 0x421c0000u), 0u);
+    EXPECT_EQ (differences (blocks, exp10Function.ours, 0x80000000u, 0xc2380000u), 0u);
+    EXPECT_EQ (differences (blocks, exp10Function.ours, 0, 0xffffffffu, 257), 0u);
     for (const auto block : blocks)
-        EXPECT_EQ (specialDifferences (block, scalarExp10), 0u);
+        EXPECT_EQ (specialDifferences (block, exp10Function.ours), 0u);
 }
