@@ -50,7 +50,8 @@ private:
 };
 
 // A block of test signal, from a small deterministic generator that the bytes steer: noise at a
-// level, a sine, clicks, silence or full scale.
+// level, a triangle wave, clicks, silence or a constant (the level on the first channel, minus it on
+// the second).
 class SignalSource
 {
 public:
@@ -69,7 +70,7 @@ public:
                         x = level * (uniform() * 2.0f - 1.0f);
                         break;
                     case 1:
-                        x = level * sineOf (clock, ch);
+                        x = level * triangleOf (clock, ch);
                         break;
                     case 2:
                         x = (clock % 331 == 0) ? level : 0.0f;
@@ -96,7 +97,7 @@ private:
     }
 
     // A triangle-shaped wave, exact in float: the signal must not depend on a maths library.
-    static float sineOf (std::int64_t t, int ch) noexcept
+    static float triangleOf (std::int64_t t, int ch) noexcept
     {
         const auto period = ch == 0 ? 200 : 173;
         const auto phase = (float) (t % period) / (float) period;
