@@ -119,7 +119,7 @@ private:
             c.start = start;
             c.length = juce::jmin (chunk, block.numSamples - start);
             blendAndDrive (block, c);
-            toneAndEnvelopes (block, c, pendingStart, pendingLength);
+            toneEnvelopesAndPendingLowCut (block, c, pendingStart, pendingLength);
 
             // The dynamics' gains, whose logarithms need no state, then crusher and trim, whose
             // output waits in the wet signal for its low cut.
@@ -169,7 +169,7 @@ private:
     // previous chunk (its input waiting in the wet signal) beside them: recursions that do not
     // wait for each other overlap.
     template <int NumChannels>
-    void toneAndEnvelopes (const EngineBlock& block, Chunk<NumChannels>& c, int pendingStart, int pendingLength) noexcept
+    void toneEnvelopesAndPendingLowCut (const EngineBlock& block, Chunk<NumChannels>& c, int pendingStart, int pendingLength) noexcept
     {
         float cut[arraySize<NumChannels>][chunk];
         LowCutFilter::Memory cutMemory[arraySize<NumChannels>];
