@@ -21,5 +21,8 @@ target_compile_definitions(brineflux_hostkit PUBLIC
     JUCE_PLUGINHOST_LV2=1
     JUCE_STANDALONE_APPLICATION=1)
 target_link_libraries(brineflux_hostkit PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-target_link_libraries(brineflux_hostkit PRIVATE brineflux_host_optimisation brineflux_shipped_debug_info)
+# The kit's part of a render (reading and writing the samples, handing them to the plug-in) is
+# compiled without contraction into fused multiply-adds, as the plug-in is: arm64's compilers
+# contract by default.
+target_link_libraries(brineflux_hostkit PRIVATE brineflux_host_optimisation brineflux_shipped_debug_info brineflux_float_flags)
 brineflux_apply_sanitizer(brineflux_hostkit)
