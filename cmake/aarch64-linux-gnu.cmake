@@ -8,9 +8,12 @@
 #
 # Debian's g++-aarch64-linux-gnu compiles, the arm64 development packages of the host (multiarch,
 # under /usr/lib/aarch64-linux-gnu) are linked, and pkg-config reads only their .pc files. Programs
-# of the build that run during the build (JUCE's VST3 moduleinfo helper) run under qemu-aarch64 in
-# user mode, which finds the arm64 C library under /usr/aarch64-linux-gnu. JUCE builds its juceaide
-# tool for the build machine itself: its nested configure drops this file and PKG_CONFIG_LIBDIR.
+# of the build that run during the build (JUCE's VST3 moduleinfo and LV2 manifest helpers) run under
+# qemu-aarch64 in user mode on the arm64 C and C++ libraries of multiarch, where the dynamic loader
+# looks for them. (Not the cross compiler's own copies under /usr/aarch64-linux-gnu: its C library
+# is an older release than multiarch's, and a loader of one with the C library of the other hangs
+# while loading a plug-in.) JUCE builds its juceaide tool for the build machine itself: its nested
+# configure drops this file and PKG_CONFIG_LIBDIR.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
@@ -18,7 +21,7 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
 find_program(BRINEFLUX_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${BRINEFLUX_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${BRINEFLUX_QEMU_AARCH64}")
 
 # Headers and libraries of the target only from the cross compiler's own tree and the arm64
 # multiarch folders; programs from the build machine.
@@ -29,6 +32,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
+# Debian's cross pkg-config knows the arm64 folders by itself: JUCE's nested configure of juceaide
+# unsets PKG_CONFIG_LIBDIR in this CMake process, and every package found after it (expat) must
+# still be arm64's.
+find_program(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 

@@ -36,8 +36,10 @@ test_packages=(
 bench_packages=(libbenchmark-dev)
 # The same development packages for arm64, beside the host's through multiarch.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user)
+# pkgconf brings the cross pkg-config; libstdc++6 the C++ library the arm64 programs run on.
 for p in libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev \
-    libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev; do
+    libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev \
+    pkgconf libstdc++6; do
     arm64_packages+=("$p:arm64")
 done
 

@@ -9,8 +9,11 @@
 # test set-up in a fresh Debian root, so that a missing install step fails here and not on a new
 # user's machine.
 #
-# BRINEFLUX_QUICK=1 (or --quick) skips the fresh-machine, sanitizer and fuzzing stages, for quick
-# local runs.
+# The arm64 stage (scripts/check-arm64.sh) cross-builds the plug-in for arm64 and, under qemu,
+# renders every golden case with it: the same bytes as on x86-64.
+#
+# BRINEFLUX_QUICK=1 (or --quick) skips the fresh-machine, sanitizer, fuzzing and arm64 stages, for
+# quick local runs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BUILD_DIR:-$here/build}"
@@ -61,6 +64,7 @@ if [ "$quick" != 1 ]; then
     stage "AddressSanitizer + UBSan (suite)" "$here/scripts/sanitizers.sh" asan
     stage "ThreadSanitizer" "$here/scripts/sanitizers.sh" tsan
     stage "fuzzing" "$here/scripts/sanitizers.sh" fuzz
+    stage "arm64 (cross build, qemu)" "$here/scripts/check-arm64.sh"
 fi
 
 stage "ctest" bash -c 'cd "$1" && ctest --output-on-failure -j2' _ "$build"
