@@ -4,8 +4,9 @@
 # The whole plug-in sounds the same on arm64 as on x86-64. Cross-builds the VST3 module, the LV2
 # bundle, the Standalone, brineflux-render and brineflux-snapshot for arm64 (cmake/aarch64-linux-gnu.cmake,
 # into BRINEFLUX_ARM64_BUILD_DIR, default build-arm64/), reads back from the debug information that
-# every file compiled into the plug-in and the render tool (JUCE's included) was compiled at -O3 with
-# -ffp-contract=off and without fast-math, and then, under qemu-aarch64 in user mode:
+# every file compiled into the plug-in and the render tool (JUCE's included) was compiled with
+# -ffp-contract=off and without fast-math, the plug-in's at -O3 (JUCE's window modules at -O1), and
+# then, under qemu-aarch64 in user mode:
 #
 #   - renders every golden case (tests/golden/GoldenCases.h, as tests/render/GoldenRenderTest.cpp
 #     renders them) with the arm64 render tool and VST3 module: the samples of the committed golden
@@ -16,6 +17,9 @@
 #   - renders a factory preset with the arm64 build and the native one (BRINEFLUX_BUILD_DIR,
 #     default build/, when it has brineflux-render): the same bytes.
 #
+# Last it makes the arm64 .deb (brineflux_1.0.0_arm64.deb in build-arm64/arm64-package/package/)
+# and holds it to the install test's package checks and lintian.
+#
 # Installs what it needs first (scripts/setup.sh --arm64). Prints one line per check and exits
 # non-zero at the first difference.
 #
@@ -25,7 +29,6 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_ARM64_BUILD_DIR:-$here/build-arm64}"
 native="${BRINEFLUX_BUILD_DIR:-$here/build}"
 work="$build/arm64-check"
-sysroot=/usr/aarch64-linux-gnu
 
 fail() {
     echo "check-arm64: $*" >&2
@@ -70,21 +73,27 @@ check_flags() {
     bad=$(awk -F'\t' '$1 ~ /\.(cpp|c|cc|mm)$/ && ($2 !~ /-ffp-contract=off/ || $2 ~ /-ffast-math|-Ofast/) { print $1 }' <<<"$units")
     [ -z "$bad" ] || fail "$binary: compiled with contraction or fast-math: $bad"
     if [ -n "$want_level" ]; then
+        # JUCE's graphics and user-interface modules draw the window and compile at -O1
+        # (cmake/BrinefluxJuce.cmake); everything else at the level asked for.
         bad=$(awk -F'\t' -v level="$want_level" '$1 ~ /(source|juce_[a-z_]+)\/[^\/]+\.(cpp|c)$/ {
                 n = split($2, words, " "); last = ""
                 for (i = 1; i <= n; i++) if (words[i] ~ /^-O[0-3s]$/) last = words[i]
-                if ($1 !~ /\/tools\// && last != level) print $1 " (" last ")" }' <<<"$units")
+                expected = $1 ~ /\/juce_(graphics|gui_basics|gui_extra)\// ? "-O1" : level
+                if ($1 !~ /\/tools\// && last != expected) print $1 " (" last ")" }' <<<"$units")
         [ -z "$bad" ] || fail "$binary: not compiled at $want_level: $bad"
     fi
     echo "$(wc -l <<<"$units")"
 }
 n=$(check_flags "$vst3_module" -O3)
-step "flags: the arm64 VST3 module's $n compilation units have -O3 -ffp-contract=off, no fast-math"
+step "flags: the arm64 VST3 module's $n compilation units have -ffp-contract=off and no fast-math; the audio path -O3, the window's JUCE modules -O1"
 n=$(check_flags "$render" "")
 step "flags: the arm64 render tool's $n compilation units have -ffp-contract=off, no fast-math"
 
+# The arm64 programs run on the arm64 C and C++ libraries that multiarch installs beside the host's
+# (scripts/setup.sh --arm64), which qemu finds where the dynamic loader looks for them: one
+# consistent set, the one the packages depend on.
 run_arm64() {
-    qemu-aarch64 -L "$sysroot" "$@"
+    qemu-aarch64 "$@"
 }
 
 rm -rf "$work"
@@ -145,7 +154,7 @@ for program in render probe; do
 #!/bin/sh
 preload="\${LD_PRELOAD:-}"
 unset LD_PRELOAD
-exec qemu-aarch64 -L "$sysroot" \${preload:+-E LD_PRELOAD="\$preload"} "$target" "\$@"
+exec qemu-aarch64 \${preload:+-E LD_PRELOAD="\$preload"} "$target" "\$@"
 EOF
     chmod +x "$work/$program-qemu.sh"
 done
@@ -170,5 +179,17 @@ if [ -x "$native/tools/render/brineflux-render" ]; then
 else
     step "preset: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
 fi
+
+# The arm64 package, from the same CPack set-up: the same files as amd64's (the layout the install
+# test holds it to), its dependencies computed from the arm64 binaries and resolving among this
+# machine's arm64 packages, and lintian clean.
+package_stage="$build/arm64-package"
+"$here/tests/install/check-install.sh" deb "$build" "$package_stage" >"$build/arm64-package.log" 2>&1 \
+    || { cat "$build/arm64-package.log" >&2; fail "the arm64 package failed its checks"; }
+deb=$(ls "$package_stage"/package/*.deb)
+[ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "$deb is not for arm64: $(dpkg-deb -f "$deb" Architecture)"
+"$here/tests/install/check-install.sh" lintian "$build" "$package_stage" >"$build/arm64-lintian.log" 2>&1 \
+    || { cat "$build/arm64-lintian.log" >&2; fail "lintian finds errors or warnings in $(basename "$deb")"; }
+step "package: $(basename "$deb"), the same files as amd64's, lintian clean; Depends: $(dpkg-deb -f "$deb" Depends)"
 
 step "passed in $((SECONDS - start)) s"
