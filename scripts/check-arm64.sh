@@ -54,7 +54,7 @@ vst3="$build/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
 vst3_module=$(find "$vst3/Contents" -path "*-linux/Brineflux.so" 2>/dev/null | head -n 1)
 [ -n "$vst3_module" ] || fail "no module in $vst3"
 lv2="$build/Brineflux_artefacts/Release/LV2/Brineflux.lv2"
-for f in "$render" "$vst3_module" "$lv2/Brineflux.so" "$build/Brineflux_artefacts/Release/Standalone/Brineflux" \
+for f in "$render" "$vst3_module" "$lv2/libBrineflux.so" "$build/Brineflux_artefacts/Release/Standalone/Brineflux" \
     "$build/tools/snapshot/brineflux-snapshot"; do
     [ -f "$f" ] || fail "the arm64 build did not make $f"
     file -b "$f" | grep -q 'ARM aarch64' || fail "$f is not an arm64 program: $(file -b "$f")"
