@@ -45,6 +45,11 @@ fail() {
     exit 1
 }
 
+# The VST3 module's folder is named for the machine it was built for (x86_64-linux,
+# aarch64-linux): the one the build made.
+vst3_arch=$(cd "$build/Brineflux_artefacts/Release/VST3/Brineflux.vst3/Contents" 2>/dev/null && ls -d -- *-linux | head -n 1) || true
+[ -n "$vst3_arch" ] || vst3_arch="$(uname -m)-linux"
+
 # What an install holds, relative to the root: every file, sorted.
 expected_files="usr/bin/brineflux
 usr/bin/brineflux-render
@@ -62,7 +67,7 @@ usr/lib/lv2/Brineflux.lv2/libBrineflux.so
 usr/lib/lv2/Brineflux.lv2/manifest.ttl
 usr/lib/lv2/Brineflux.lv2/ui.ttl
 usr/lib/vst3/Brineflux.vst3/Contents/Resources/moduleinfo.json
-usr/lib/vst3/Brineflux.vst3/Contents/x86_64-linux/Brineflux.so
+usr/lib/vst3/Brineflux.vst3/Contents/$vst3_arch/Brineflux.so
 usr/share/applications/audio.varno.Brineflux.desktop
 usr/share/doc/brineflux/changelog.gz
 usr/share/doc/brineflux/copyright
@@ -83,7 +88,7 @@ usr/share/vst3/presets/Varno/Brineflux/Vocal Throw.vstpreset"
 binaries="usr/bin/brineflux
 usr/bin/brineflux-render
 usr/lib/lv2/Brineflux.lv2/libBrineflux.so
-usr/lib/vst3/Brineflux.vst3/Contents/x86_64-linux/Brineflux.so"
+usr/lib/vst3/Brineflux.vst3/Contents/$vst3_arch/Brineflux.so"
 
 root="$stage/root"
 package_dir="$stage/package"
@@ -315,7 +320,7 @@ $description"
 $simulation"
     grep -qE '^Inst ' <<<"$simulation" || fail "apt would not install the package:
 $simulation"
-    if grep -E '^Inst ' <<<"$simulation" | grep -vqE '^Inst brineflux '; then
+    if grep -E '^Inst ' <<<"$simulation" | grep -vqE '^Inst brineflux(:[a-z0-9]+)? '; then
         fail "installing the package would pull in more than is here:
 $simulation"
     fi
