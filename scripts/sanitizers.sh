@@ -127,8 +127,9 @@ fuzz_one() {
         fi
     fi
     mkdir -p "$work" "$here/build-asan/artifacts"
+    # Only a pass is recorded: a failed run returns here, whether or not errexit is in force.
     "$program" "${limits[@]}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$here/build-asan/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1
+        -artifact_prefix="$here/build-asan/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1 || return 1
     if [ -z "$fuzz_seconds" ]; then
         mkdir -p "$records/$key"
         echo "passed: $(date -u +%Y-%m-%dT%H:%M:%SZ)" >"$record.tmp.$$"
