@@ -10,8 +10,7 @@ endif()
 
 # ccache with the source tree as base directory: build folders at the same depth (and fresh clones
 # elsewhere) share cached objects, since paths inside the tree are hashed relative to the build.
-# The launcher is a single script rather than a command list: JUCE passes the launcher on to the
-# nested configure of its juceaide helper, which splits a list into separate arguments and fails.
+# The launcher is a script (cmake/ccache-launcher.sh) that sets ccache's options for each compile.
 find_program(BRINEFLUX_CCACHE ccache)
 if(BRINEFLUX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_C_COMPILER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/ccache-launcher.sh")

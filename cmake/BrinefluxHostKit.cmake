@@ -4,10 +4,11 @@
 # host-level tests share. They load the built Brineflux.vst3 the way a DAW does. LV2 hosting lets
 # the render tool run the LV2 build too; juce_dsp is there for its spectrogram (the FFT).
 #
-# The kit compiles at -O1 (brineflux_host_optimisation, linked after JUCE's -O3): the audio runs
-# in the plug-in, compiled at -O3 in its own module, and the host's part of a render (reading and
-# writing files, calling the plug-in block by block) costs little at any level, while -O1 compiles
-# JUCE's modules in two thirds of the time.
+# The JUCE modules that the plug-in uses too come compiled from brineflux_juce; the kit compiles
+# juce_audio_processors itself, with hosting, at -O1 (brineflux_host_optimisation, linked after
+# JUCE's -O3): the audio runs in the plug-in, compiled at -O3 in its own module, and the host's part
+# of a render (calling the plug-in block by block) costs little at any level, while -O1 compiles
+# juce_audio_processors in two thirds of the time.
 add_library(brineflux_host_optimisation INTERFACE)
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND BRINEFLUX_SANITIZER STREQUAL "")
     target_compile_options(brineflux_host_optimisation INTERFACE -O1)
@@ -15,7 +16,7 @@ endif()
 
 add_library(brineflux_hostkit STATIC tools/hostkit/PluginHost.cpp)
 target_include_directories(brineflux_hostkit PUBLIC tools/hostkit)
-brineflux_add_juce_modules(brineflux_hostkit juce::juce_audio_formats)
+brineflux_add_juce_modules(brineflux_hostkit)
 target_compile_definitions(brineflux_hostkit PUBLIC
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1

@@ -32,19 +32,13 @@ if(NOT EXISTS "${BRINEFLUX_JUCE_DIR}/modules/juce_core/juce_core.h")
     message(FATAL_ERROR "BRINEFLUX_JUCE_DIR=${BRINEFLUX_JUCE_DIR} is not a JUCE source tree")
 endif()
 
-# A build folder that moves to another JUCE tree (a new patch, or a tree of your own) starts JUCE's
-# part of it afresh: JUCE configures its juceaide tool in a build folder of its own, which refuses
-# a source tree other than the one it was made from.
-set(juceaide_cache "${CMAKE_BINARY_DIR}/juce/tools/CMakeCache.txt")
-if(EXISTS "${juceaide_cache}")
-    file(STRINGS "${juceaide_cache}" juceaide_source REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
-    string(REPLACE "CMAKE_HOME_DIRECTORY:INTERNAL=" "" juceaide_source "${juceaide_source}")
-    if(NOT juceaide_source STREQUAL BRINEFLUX_JUCE_DIR)
-        message(STATUS "JUCE moved from ${juceaide_source} to ${BRINEFLUX_JUCE_DIR}: configuring JUCE's part of the build afresh")
-        file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce")
-    endif()
-endif()
-
+# JUCE's CMake builds its juceaide helper while configuring, in a nested build of its own that
+# compiles five of JUCE's modules at -O0 (a minute and a half of a cold build), because its
+# functions run juceaide to write JuceHeader.h, binary data sources and the Apple and Windows
+# resource files. This build uses none of those on Linux. With JUCE_BUILD_HELPER_TOOLS (the mode
+# that JUCE's nested build itself runs in) juceaide is an ordinary target of this build instead,
+# outside "all": it is compiled only if a step of the build ever runs it (below).
+set(JUCE_BUILD_HELPER_TOOLS ON)
 add_subdirectory("${BRINEFLUX_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 
 # In sanitised builds, JUCE's graphics and user-interface modules and the plug-in format wrappers
@@ -53,7 +47,7 @@ add_subdirectory("${BRINEFLUX_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM
 # of the time -O1 takes. The modules the audio, the saved state and the fuzz targets run through
 # (juce_core, juce_data_structures, juce_events, juce_audio_basics, juce_audio_processors,
 # juce_dsp) stay at -O1. These source properties hold for every target of the top directory that
-# compiles the files (the plug-in and the hosting kit).
+# compiles the files (brineflux_juce below, and the plug-in's own wrappers and device modules).
 if(NOT BRINEFLUX_SANITIZER STREQUAL "")
     set(modules "${BRINEFLUX_JUCE_DIR}/modules")
     set_source_files_properties(
@@ -71,52 +65,81 @@ if(NOT BRINEFLUX_SANITIZER STREQUAL "")
         PROPERTIES COMPILE_OPTIONS -O0)
 else()
     # In the plain build, JUCE's graphics and user-interface modules, which draw the window and
-    # never run on the audio thread, compile at -O1 in the plug-in rather than JUCE's -O3: they are
-    # the bulk of JUCE's code, and -O1 takes a quarter (juce_gui_basics) to two fifths (HarfBuzz)
-    # less time, which a new machine's first build feels. The hosting kit, which draws nothing but
-    # the render tool's plots, compiles them at -O0, all but juce_graphics, which draws the plots.
-    # Everything the audio runs through (the plug-in's code, the format wrappers, juce_core,
-    # juce_audio_basics, juce_audio_processors, juce_dsp, ...) stays at -O3.
+    # never run on the audio thread, compile at -O1 rather than JUCE's -O3: they are the bulk of
+    # JUCE's code, and -O1 takes a quarter (juce_gui_basics) to two fifths (HarfBuzz) less time,
+    # which a new machine's first build feels. Everything the audio runs through (the plug-in's
+    # code, the format wrappers, juce_core, juce_audio_basics, juce_audio_processors, juce_dsp, ...)
+    # stays at -O3.
     set(modules "${BRINEFLUX_JUCE_DIR}/modules")
     set_source_files_properties(
+        "${modules}/juce_graphics/juce_graphics.cpp"
         "${modules}/juce_graphics/juce_graphics_Harfbuzz.cpp"
         "${modules}/juce_graphics/juce_graphics_Sheenbidi.c"
         "${modules}/juce_gui_basics/juce_gui_basics.cpp"
         "${modules}/juce_gui_extra/juce_gui_extra.cpp"
-        PROPERTIES COMPILE_OPTIONS "$<IF:$<STREQUAL:$<TARGET_PROPERTY:NAME>,brineflux_hostkit>,-O0,-O1>")
-    set_source_files_properties("${modules}/juce_graphics/juce_graphics.cpp" PROPERTIES COMPILE_OPTIONS -O1)
+        PROPERTIES COMPILE_OPTIONS -O1)
 endif()
 
-# The JUCE configuration shared by every target that compiles JUCE's modules itself: the plug-in
-# targets (the VST3 module's shared code, and the Standalone and LV2 target's) and the hosting kit
-# that the tools and the host-level tests use. No web browser, network or splash screen, and only
-# the audio file formats the tools read. The definitions are public, so that whatever links the
-# target compiles against the same configuration; the modules are private, so that they are
-# compiled once, inside the target. Extra arguments are further modules or libraries to link
-# privately.
-function(brineflux_add_juce_modules target)
-    target_compile_definitions(${target} PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+# JUCE's CMake API compiles a module's sources inside every target that links the module. The
+# plug-in and the hosting kit use the same modules but for juce_audio_processors (which the kit
+# compiles with plug-in hosting) and the plug-in's own device, utility and wrapper modules, and
+# compiling those twice was a third of a cold build. So the modules both use are compiled once,
+# here, into brineflux_juce, and JUCE's interface targets for them keep only their usage
+# requirements (include directories, definitions, system libraries): whatever links them, directly
+# or through another module, compiles nothing of theirs again.
+#
+# brineflux_juce is compiled the way the plug-in is: position-independent and with hidden symbols
+# for the plug-in modules, at JUCE's -O3 (the window's modules at -O1, above), with the shipped
+# debug information and without contraction into fused multiply-adds. Its definitions are public:
+# every target that compiles JUCE code against it (the plug-in, the kit, the tools and tests that
+# use them) sees the same configuration of these modules. No web browser, network or splash screen,
+# and only the audio file formats the tools read.
+#
+# Modal loops are permitted, for MessageManager::runDispatchLoopUntil, which juce_events compiles
+# only then and the tests run JUCE's message loop through. Neither the plug-in nor JUCE's Standalone
+# wrapper runs a modal loop (their menus and dialogs are asynchronous): this adds functions that
+# they never call and changes nothing that they do.
+#
+# The order of the modules is the order in which the build starts compiling them: the biggest
+# first, so that no long compile is left alone at the end of a parallel build.
+set(BRINEFLUX_SHARED_JUCE_MODULES
+    juce_gui_basics juce_graphics juce_core juce_audio_basics juce_dsp juce_gui_extra
+    juce_audio_formats juce_events juce_data_structures)
+add_library(brineflux_juce STATIC)
+foreach(module IN LISTS BRINEFLUX_SHARED_JUCE_MODULES)
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    target_sources(brineflux_juce PRIVATE ${sources})
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
+    target_link_libraries(brineflux_juce PUBLIC juce::${module})
+endforeach()
+target_compile_definitions(brineflux_juce PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+set_target_properties(brineflux_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(brineflux_juce
+    PUBLIC juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    PRIVATE brineflux_float_flags brineflux_shipped_debug_info)
+brineflux_apply_sanitizer(brineflux_juce)
+brineflux_apply_fuzzing_coverage(brineflux_juce)
 
-    # The order of the modules is the order in which the build starts compiling them: the biggest
-    # (juce_audio_processors, which brings juce_gui_extra, juce_gui_basics and juce_graphics) first,
-    # so that no long compile is left alone at the end of a parallel build.
+# juceaide under the name JUCE's functions run it by, linking the modules compiled above.
+target_link_libraries(juceaide PRIVATE brineflux_juce)
+add_executable(juce::juceaide ALIAS juceaide)
+
+# What a target that compiles JUCE code of its own links: brineflux_juce, and privately the further
+# modules that only it compiles (juce_audio_processors and ARGN's), so that they are compiled once,
+# inside the target, and not again in whatever links it.
+function(brineflux_add_juce_modules target)
     target_link_libraries(${target}
-        PRIVATE
-            juce::juce_audio_processors
-            juce::juce_gui_basics
-            juce::juce_graphics
-            juce::juce_core
-            juce::juce_events
-            juce::juce_data_structures
-            juce::juce_audio_basics
-            juce::juce_dsp
-            ${ARGN}
-        PUBLIC
-            juce::juce_recommended_config_flags)
+        PUBLIC brineflux_juce juce::juce_recommended_config_flags
+        PRIVATE juce::juce_audio_processors ${ARGN})
 endfunction()

@@ -12,8 +12,7 @@
 # qemu-aarch64 in user mode on the arm64 C and C++ libraries of multiarch, where the dynamic loader
 # looks for them. (Not the cross compiler's own copies under /usr/aarch64-linux-gnu: its C library
 # is an older release than multiarch's, and a loader of one with the C library of the other hangs
-# while loading a plug-in.) JUCE builds its juceaide tool for the build machine itself: its nested
-# configure drops this file and PKG_CONFIG_LIBDIR.
+# while loading a plug-in.)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
@@ -32,9 +31,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# Debian's cross pkg-config knows the arm64 folders by itself: JUCE's nested configure of juceaide
-# unsets PKG_CONFIG_LIBDIR in this CMake process, and every package found after it (expat) must
-# still be arm64's.
+# Debian's cross pkg-config knows the arm64 folders by itself, so every package found (expat, and
+# JUCE's freetype, fontconfig, libpng, ...) is arm64's whatever the environment says.
 find_program(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
