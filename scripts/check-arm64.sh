@@ -17,7 +17,9 @@
 #   - renders a factory preset with the arm64 build and the native one (BRINEFLUX_BUILD_DIR,
 #     default build/, when it has brineflux-render): the same bytes.
 #
-# Last it makes the arm64 .deb (brineflux_1.0.0_arm64.deb in build-arm64/arm64-package/package/)
+# The runs under qemu are recorded: a run with the same arm64 and native builds, sources, golden
+# files and packages as one that passed says so on one line instead (BRINEFLUX_ARM64=always runs
+# them again). Last it makes the arm64 .deb (brineflux_1.0.0_arm64.deb in build-arm64/arm64-package/package/)
 # and holds it to the install test's package checks and lintian.
 #
 # Installs what it needs first (scripts/setup.sh --arm64). Prints one line per check and exits
@@ -96,9 +98,6 @@ run_arm64() {
     qemu-aarch64 "$@"
 }
 
-rm -rf "$work"
-mkdir -p "$work"
-
 # The data chunk of a WAV file, the first N bytes of it (all when N is empty), to standard output.
 wav_data() {
     python3 - "$1" "${2:-}" <<'PYTHON'
@@ -120,64 +119,101 @@ sys.exit("no data chunk in " + sys.argv[1])
 PYTHON
 }
 
-# Every golden render case: name and arguments, from the table of tests/golden/GoldenCases.h.
-cases=$(sed -n '/renderCases\[\] *=/,/^};/p' "$here/tests/golden/GoldenCases.h" |
-    sed -n 's/^ *{ *"\([^"]*\)", *"\([^"]*\)" *}.*/\1|\2/p')
-[ -n "$cases" ] || fail "no render cases found in tests/golden/GoldenCases.h"
-count=0
-while IFS='|' read -r name arguments; do
-    read -r -a args <<<"$arguments"
-    golden="$here/tests/golden/renders/$name.wav"
-    run_arm64 "$render" --plugin "$vst3" --float --quiet -o "$work/$name.wav" "${args[@]}" \
-        || fail "$name: the arm64 render failed"
-    wav_data "$golden" >"$work/$name.golden.raw"
-    wav_data "$work/$name.wav" "$(stat -c %s "$work/$name.golden.raw")" >"$work/$name.arm64.raw"
-    cmp "$work/$name.golden.raw" "$work/$name.arm64.raw" \
-        || fail "$name: the arm64 render differs from tests/golden/renders/$name.wav"
-    count=$((count + 1))
-done <<<"$cases"
-step "golden: all $count golden renders, rendered on arm64 (qemu), are the committed ones byte for byte"
+# The runs under qemu, each against the committed golden files or the native build.
+qemu_checks() {
+    rm -rf "$work"
+    mkdir -p "$work"
 
-# The same through the LV2 bundle: the LV2 wrapper's path into the same engine.
-name=$(head -n 1 <<<"$cases" | cut -d'|' -f1)
-run_arm64 "$render" --plugin "$lv2" --float --quiet -o "$work/$name-lv2.wav" || fail "$name: the arm64 LV2 render failed"
-wav_data "$work/$name-lv2.wav" "$(stat -c %s "$work/$name.golden.raw")" | cmp - "$work/$name.golden.raw" \
-    || fail "$name: the arm64 LV2 bundle's render differs from the golden one"
-step "golden: $name through the arm64 LV2 bundle is the committed render byte for byte"
 
-# No C library maths in the arm64 audio either: the shim render, with the programs run under qemu
-# (the preloaded library is handed to the arm64 program, not to qemu).
-for program in render probe; do
-    target="$render"
-    [ "$program" = render ] || target="$build/arm64-shim/shim-probe"
-    cat >"$work/$program-qemu.sh" <<EOF
+    # Every golden render case: name and arguments, from the table of tests/golden/GoldenCases.h.
+    cases=$(sed -n '/renderCases\[\] *=/,/^};/p' "$here/tests/golden/GoldenCases.h" |
+        sed -n 's/^ *{ *"\([^"]*\)", *"\([^"]*\)" *}.*/\1|\2/p')
+    [ -n "$cases" ] || fail "no render cases found in tests/golden/GoldenCases.h"
+    count=0
+    while IFS='|' read -r name arguments; do
+        read -r -a args <<<"$arguments"
+        golden="$here/tests/golden/renders/$name.wav"
+        run_arm64 "$render" --plugin "$vst3" --float --quiet -o "$work/$name.wav" "${args[@]}" \
+            || fail "$name: the arm64 render failed"
+        wav_data "$golden" >"$work/$name.golden.raw"
+        wav_data "$work/$name.wav" "$(stat -c %s "$work/$name.golden.raw")" >"$work/$name.arm64.raw"
+        cmp "$work/$name.golden.raw" "$work/$name.arm64.raw" \
+            || fail "$name: the arm64 render differs from tests/golden/renders/$name.wav"
+        count=$((count + 1))
+    done <<<"$cases"
+    step "golden: all $count golden renders, rendered on arm64 (qemu), are the committed ones byte for byte"
+
+    # The same through the LV2 bundle: the LV2 wrapper's path into the same engine.
+    name=$(head -n 1 <<<"$cases" | cut -d'|' -f1)
+    run_arm64 "$render" --plugin "$lv2" --float --quiet -o "$work/$name-lv2.wav" || fail "$name: the arm64 LV2 render failed"
+    wav_data "$work/$name-lv2.wav" "$(stat -c %s "$work/$name.golden.raw")" | cmp - "$work/$name.golden.raw" \
+        || fail "$name: the arm64 LV2 bundle's render differs from the golden one"
+    step "golden: $name through the arm64 LV2 bundle is the committed render byte for byte"
+
+    # No C library maths in the arm64 audio either: the shim render, with the programs run under qemu
+    # (the preloaded library is handed to the arm64 program, not to qemu).
+    for program in render probe; do
+        target="$render"
+        [ "$program" = render ] || target="$build/arm64-shim/shim-probe"
+        cat >"$work/$program-qemu.sh" <<EOF
 #!/bin/sh
 preload="\${LD_PRELOAD:-}"
 unset LD_PRELOAD
 exec qemu-aarch64 \${preload:+-E LD_PRELOAD="\$preload"} "$target" "\$@"
 EOF
-    chmod +x "$work/$program-qemu.sh"
-done
-mkdir -p "$build/arm64-shim"
-aarch64-linux-gnu-gcc -O2 -shared -fPIC "$here/tests/maths/WrongMathsShim.c" -o "$build/arm64-shim/wrong-maths.so" -lm
-aarch64-linux-gnu-gcc -O2 -fno-builtin "$here/tests/maths/ShimProbe.c" -o "$build/arm64-shim/shim-probe" -lm
-"$here/tests/maths/no-c-library-maths.sh" "$work/render-qemu.sh" "$vst3" "$build/arm64-shim/wrong-maths.so" \
-    "$work/probe-qemu.sh" "$work/shim" 2> >(grep -v 'cannot be preloaded' >&2) | sed 's/^/check-arm64: shim: /'
+        chmod +x "$work/$program-qemu.sh"
+    done
+    mkdir -p "$build/arm64-shim"
+    aarch64-linux-gnu-gcc -O2 -shared -fPIC "$here/tests/maths/WrongMathsShim.c" -o "$build/arm64-shim/wrong-maths.so" -lm
+    aarch64-linux-gnu-gcc -O2 -fno-builtin "$here/tests/maths/ShimProbe.c" -o "$build/arm64-shim/shim-probe" -lm
+    "$here/tests/maths/no-c-library-maths.sh" "$work/render-qemu.sh" "$vst3" "$build/arm64-shim/wrong-maths.so" \
+        "$work/probe-qemu.sh" "$work/shim" 2> >(grep -v 'cannot be preloaded' >&2) | sed 's/^/check-arm64: shim: /'
 
-# The maths functions' digests.
-BRINEFLUX_BUILD_DIR="$build" "$here/scripts/check-arm64-maths.sh" | sed 's/^check-arm64-maths: /check-arm64: maths: /'
+    # The maths functions' digests.
+    BRINEFLUX_BUILD_DIR="$build" "$here/scripts/check-arm64-maths.sh" | sed 's/^check-arm64-maths: /check-arm64: maths: /'
 
-# A factory preset, rendered by both builds.
-if [ -x "$native/tools/render/brineflux-render" ]; then
-    preset="Bitcrushed Hall"
-    run_arm64 "$render" --plugin "$vst3" --preset "$preset" --float --quiet -o "$work/preset-arm64.wav" \
-        || fail "the arm64 render of the preset $preset failed"
-    "$native/tools/render/brineflux-render" --preset "$preset" --float --quiet -o "$work/preset-native.wav" \
-        || fail "the native render of the preset $preset failed"
-    cmp "$work/preset-native.wav" "$work/preset-arm64.wav" || fail "the preset $preset renders differently on arm64"
-    step "preset: $preset renders the same bytes on arm64 as on $(uname -m)"
+    # A factory preset, rendered by both builds.
+    if [ -x "$native/tools/render/brineflux-render" ]; then
+        preset="Bitcrushed Hall"
+        run_arm64 "$render" --plugin "$vst3" --preset "$preset" --float --quiet -o "$work/preset-arm64.wav" \
+            || fail "the arm64 render of the preset $preset failed"
+        "$native/tools/render/brineflux-render" --preset "$preset" --float --quiet -o "$work/preset-native.wav" \
+            || fail "the native render of the preset $preset failed"
+        cmp "$work/preset-native.wav" "$work/preset-arm64.wav" || fail "the preset $preset renders differently on arm64"
+        step "preset: $preset renders the same bytes on arm64 as on $(uname -m)"
+    else
+        step "preset: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
+    fi
+}
+
+# The runs under qemu are deterministic: their outcome is a function of the arm64 and the native
+# builds, the golden files, the sources that the maths digests compile from, the scripts that run
+# them and this machine's packages (the compilers, qemu, the arm64 libraries). A pass is recorded
+# in ~/.cache/brineflux/arm64/ under the SHA-256 of all of these (scripts/record-key.sh), and a run
+# with exactly that key says so on one line instead of running them again. BRINEFLUX_ARM64=always
+# runs them regardless (and records their pass). Without a native build there is no record.
+native_render="$native/tools/render/brineflux-render"
+native_vst3="$native/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
+records="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}/arm64"
+record=""
+if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
+    dpkg-query -W -f '${binary:Package} ${Version}\n' >"$build/arm64-packages.txt"
+    key=$("$here/scripts/record-key.sh" "$(command -v qemu-aarch64)" "$render" "$vst3" "$lv2" \
+        "$native_render" "$native_vst3" "$here/source" "$here/tests/maths" "$here/tests/golden" \
+        "$here/scripts/check-arm64.sh" "$here/scripts/check-arm64-maths.sh" "$build/arm64-packages.txt")
+    record="$records/$key"
+fi
+if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_ARM64:-}" != always ]; then
+    step "golden, LV2, shim, maths and preset runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_ARM64=always runs them again)"
 else
-    step "preset: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
+    rm -rf "$work"
+    mkdir -p "$work"
+    qemu_checks
+    if [ -n "$record" ]; then
+        mkdir -p "$records"
+        echo "passed $(date -u +%FT%TZ)" >"$record.tmp.$$"
+        mv "$record.tmp.$$" "$record"
+    fi
 fi
 
 # The arm64 package, from the same CPack set-up: the same files as amd64's (the layout the install
