@@ -21,7 +21,6 @@ target_compile_definitions(brineflux_hostkit PUBLIC
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
     JUCE_STANDALONE_APPLICATION=1)
-target_link_libraries(brineflux_hostkit PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 # The kit's part of a render (reading and writing the samples, handing them to the plug-in) is
 # compiled without contraction into fused multiply-adds, as the plug-in is: arm64's compilers
 # contract by default.

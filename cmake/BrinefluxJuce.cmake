@@ -140,6 +140,6 @@ add_executable(juce::juceaide ALIAS juceaide)
 # inside the target, and not again in whatever links it.
 function(brineflux_add_juce_modules target)
     target_link_libraries(${target}
-        PUBLIC brineflux_juce juce::juce_recommended_config_flags
+        PUBLIC brineflux_juce
         PRIVATE juce::juce_audio_processors ${ARGN})
 endfunction()

@@ -120,10 +120,11 @@ PYTHON
 }
 
 # The runs under qemu, each against the committed golden files or the native build.
+native_render="$native/tools/render/brineflux-render"
+native_vst3="$native/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
 qemu_checks() {
     rm -rf "$work"
     mkdir -p "$work"
-
 
     # Every golden render case: name and arguments, from the table of tests/golden/GoldenCases.h.
     cases=$(sed -n '/renderCases\[\] *=/,/^};/p' "$here/tests/golden/GoldenCases.h" |
@@ -173,11 +174,11 @@ EOF
     BRINEFLUX_BUILD_DIR="$build" "$here/scripts/check-arm64-maths.sh" | sed 's/^check-arm64-maths: /check-arm64: maths: /'
 
     # A factory preset, rendered by both builds.
-    if [ -x "$native/tools/render/brineflux-render" ]; then
+    if [ -x "$native_render" ]; then
         preset="Bitcrushed Hall"
         run_arm64 "$render" --plugin "$vst3" --preset "$preset" --float --quiet -o "$work/preset-arm64.wav" \
             || fail "the arm64 render of the preset $preset failed"
-        "$native/tools/render/brineflux-render" --preset "$preset" --float --quiet -o "$work/preset-native.wav" \
+        "$native_render" --preset "$preset" --float --quiet -o "$work/preset-native.wav" \
             || fail "the native render of the preset $preset failed"
         cmp "$work/preset-native.wav" "$work/preset-arm64.wav" || fail "the preset $preset renders differently on arm64"
         step "preset: $preset renders the same bytes on arm64 as on $(uname -m)"
@@ -192,8 +193,6 @@ EOF
 # in ~/.cache/brineflux/arm64/ under the SHA-256 of all of these (scripts/record-key.sh), and a run
 # with exactly that key says so on one line instead of running them again. BRINEFLUX_ARM64=always
 # runs them regardless (and records their pass). Without a native build there is no record.
-native_render="$native/tools/render/brineflux-render"
-native_vst3="$native/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
 records="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}/arm64"
 record=""
 if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
@@ -206,8 +205,6 @@ fi
 if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_ARM64:-}" != always ]; then
     step "golden, LV2, shim, maths and preset runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_ARM64=always runs them again)"
 else
-    rm -rf "$work"
-    mkdir -p "$work"
     qemu_checks
     if [ -n "$record" ]; then
         mkdir -p "$records"
