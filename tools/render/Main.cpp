@@ -37,6 +37,7 @@ int main (int argc, char* argv[])
     // Plug-in hosting needs JUCE's message manager on this thread.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
+    int batchExitCode = 0; // a batch's outcome: 1 when any of its files failed
     juce::ConsoleApplication app;
     app.addVersionCommand ("--version", "brineflux-render " BRINEFLUX_RENDER_VERSION);
     app.addCommand ({"--help|-h", "--help", "Shows how to use brineflux-render", {}, [] (const juce::ArgumentList&) {
@@ -46,15 +47,16 @@ int main (int argc, char* argv[])
                      [] (const juce::ArgumentList&) { std::cout << brineflux::render::presetListText(); }});
     app.addDefaultCommand (
         {"",
-         "[options] [INPUT]",
-         "Renders INPUT, or the built-in demo",
+         "[options] [INPUT...]",
+         "Renders the INPUT files and folders, or the built-in demo",
          {},
-         [] (const juce::ArgumentList& arguments)
+         [&batchExitCode] (const juce::ArgumentList& arguments)
          {
              try
              {
                  const auto options = brineflux::render::parseArguments (arguments, defaultPlugin());
-                 brineflux::render::run (options, loadPlugin, {std::cout, std::cerr, std::cerr, isatty (STDERR_FILENO) == 1});
+                 batchExitCode =
+                     brineflux::render::run (options, loadPlugin, {std::cout, std::cerr, std::cerr, isatty (STDERR_FILENO) == 1});
              }
              catch (const brineflux::render::RenderError& error)
              {
@@ -62,5 +64,6 @@ int main (int argc, char* argv[])
              }
          }});
 
-    return app.findAndRunCommand (brineflux::commandline::utf8Arguments (argc, argv));
+    const auto exitCode = app.findAndRunCommand (brineflux::commandline::utf8Arguments (argc, argv));
+    return exitCode != 0 ? exitCode : batchExitCode;
 }

@@ -3,6 +3,7 @@
 #include "RenderEngine.h"
 
 #include <cmath>
+#include <exception>
 #include <vector>
 
 namespace brineflux::render
@@ -27,7 +28,48 @@ juce::AudioProcessorParameter& parameterNamed (juce::AudioProcessor& processor, 
 }
 
 constexpr juce::int64 largestStateFile = 16 * 1024 * 1024;
+
+// Runs fn on the message thread and waits for it, passing on what it throws. A plug-in's set-up
+// calls (bus layout, preparing and releasing it) belong there: VST3 asks for them on the message
+// thread, and JUCE's VST3 hosting locks the message manager in them. When the render runs on a
+// worker thread of a batch, the message thread runs its dispatch loop meanwhile.
+template <typename Fn> void onMessageThread (Fn&& fn)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        fn();
+        return;
+    }
+
+    struct Call
+    {
+        std::remove_reference_t<Fn>* function;
+        std::exception_ptr error;
+    } call{&fn, {}};
+
+    messageManager->callFunctionOnMessageThread (
+        [] (void* data) -> void*
+        {
+            auto& c = *static_cast<Call*> (data);
+            try
+            {
+                (*c.function)();
+            }
+            catch (...)
+            {
+                c.error = std::current_exception();
+            }
+            return nullptr;
+        },
+        &call);
+
+    if (call.error != nullptr)
+        std::rethrow_exception (call.error);
+}
 } // namespace
+
+void callOnMessageThread (const std::function<void()>& function) { onMessageThread (function); }
 
 void setParameterFromText (juce::AudioProcessor& processor, const juce::String& name, const juce::String& text)
 {
@@ -86,7 +128,9 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
     layout.inputBuses.add (channelSet);
     layout.outputBuses.add (channelSet);
 
-    if (!processor.setBusesLayout (layout))
+    bool layoutTaken = false;
+    onMessageThread ([&] { layoutTaken = processor.setBusesLayout (layout); });
+    if (!layoutTaken)
         throw RenderError ("the plug-in cannot process " + juce::String (numChannels) + "-channel audio");
 
     // Without a tempo the processor gets no play head at all.
@@ -97,39 +141,46 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
     // or a callback throws.
     const juce::ScopeGuard release{[&processor]
                                    {
-                                       processor.releaseResources();
+                                       onMessageThread ([&processor] { processor.releaseResources(); });
                                        processor.setPlayHead (nullptr);
                                    }};
-
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (sampleRate, settings.blockSize);
 
     const auto bufferChannels = juce::jmax (numChannels, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     juce::AudioBuffer<float> storage (bufferChannels, settings.blockSize);
     std::vector<float*> kept ((size_t) numChannels);
     juce::MidiBuffer midi;
 
-    // JUCE's LV2 hosting learns the plug-in's latency only from processing: it reads the latency
-    // port after a run. For LV2, one block of silence lets it see the latency, and preparing again
-    // resets the plug-in for the render proper. Other formats report it at once and start the
-    // render from their first preparation, as a host's playback does.
-    processor.prepareToPlay (sampleRate, settings.blockSize);
-    if (const auto* instance = dynamic_cast<juce::AudioPluginInstance*> (&processor);
-        instance != nullptr && instance->getPluginDescription().pluginFormatName == "LV2")
-    {
-        storage.clear();
-        processor.processBlock (storage, midi);
-        processor.releaseResources();
-        processor.prepareToPlay (sampleRate, settings.blockSize);
-    }
-
     RenderInfo info;
     info.numChannels = numChannels;
     info.sampleRate = sampleRate;
     info.inputFrames = inputFrames;
-    info.latencySamples = juce::jmax (0, processor.getLatencySamples());
+    double reportedTailSeconds = 0.0;
 
-    const auto tailSeconds = juce::jlimit (0.0, settings.maxTailSeconds, processor.getTailLengthSeconds());
+    onMessageThread (
+        [&]
+        {
+            processor.setNonRealtime (true);
+            processor.setRateAndBufferSizeDetails (sampleRate, settings.blockSize);
+
+            // JUCE's LV2 hosting learns the plug-in's latency only from processing: it reads the
+            // latency port after a run. For LV2, one block of silence lets it see the latency, and
+            // preparing again resets the plug-in for the render proper. Other formats report it at
+            // once and start the render from their first preparation, as a host's playback does.
+            processor.prepareToPlay (sampleRate, settings.blockSize);
+            if (const auto* instance = dynamic_cast<juce::AudioPluginInstance*> (&processor);
+                instance != nullptr && instance->getPluginDescription().pluginFormatName == "LV2")
+            {
+                storage.clear();
+                processor.processBlock (storage, midi);
+                processor.releaseResources();
+                processor.prepareToPlay (sampleRate, settings.blockSize);
+            }
+
+            info.latencySamples = juce::jmax (0, processor.getLatencySamples());
+            reportedTailSeconds = processor.getTailLengthSeconds();
+        });
+
+    const auto tailSeconds = juce::jlimit (0.0, settings.maxTailSeconds, reportedTailSeconds);
     info.tailFrames = (juce::int64) std::llround (tailSeconds * sampleRate);
     info.outputFrames = inputFrames + info.tailFrames;
 

@@ -71,6 +71,10 @@ struct RenderCallbacks
     std::function<void (double)> progress;
 };
 
+// Runs the function on JUCE's message thread and waits for it, passing on what it throws; called
+// there, it just runs it. From another thread, the message thread must be dispatching messages.
+void callOnMessageThread (const std::function<void()>& function);
+
 // Sets a parameter, found by its name (for example "Space"), as a host would from the text a user
 // types. Throws RenderError when the processor has no such parameter.
 void setParameterFromText (juce::AudioProcessor& processor, const juce::String& name, const juce::String& text);

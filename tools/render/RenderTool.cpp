@@ -7,6 +7,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -47,6 +49,8 @@ double parseNumber (const juce::String& text, const NumberOption& rule)
 NumberOption percentRule (const char* option) { return {option, 0.0, 100.0, false}; }
 const NumberOption bpmRule{"--bpm", 20.0, 300.0, false};
 const NumberOption blockSizeRule{"--block-size", 1.0, 16384.0, true};
+const NumberOption qualityRule{"--quality", 0.0, 10.0, false};
+const NumberOption jobsRule{"--jobs", 1.0, 256.0, true};
 
 // A path as the user gave it (the shell has already taken off any quotes), from the working folder.
 juce::File resolve (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
@@ -95,7 +99,7 @@ public:
 
     ~ProgressBar() { clear(); }
 
-    void update (double fraction)
+    void update (double fraction, const juce::String& detail = {})
     {
         const auto now = juce::Time::getMillisecondCounter();
         if (!enabled || (now - lastDrawn < 100 && fraction < 1.0))
@@ -105,7 +109,8 @@ public:
         constexpr int cells = 40;
         const auto filled = juce::jlimit (0, cells, (int) (fraction * cells));
         stream << "\rrendering [" << std::string ((size_t) filled, '#') << std::string ((size_t) (cells - filled), '-') << "] "
-               << juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) << "%" << std::flush;
+               << juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) << "%"
+               << (detail.isNotEmpty() ? "  " + detail : juce::String()) << "\033[K" << std::flush;
         drawn = true;
     }
 
@@ -140,51 +145,22 @@ void checkWritable (const juce::File& file, const char* what)
         throw RenderError ("cannot write " + file.getFullPathName() + ": the folder is not writable");
 }
 
-// A file stream that remembers where the latest read began. Asked for the first frame, an audio
-// file reader reads from where the sample data starts, which the reader itself does not tell.
-class ReadWatchingStream final : public juce::InputStream
-{
-public:
-    explicit ReadWatchingStream (std::unique_ptr<juce::InputStream> sourceToUse) : source (std::move (sourceToUse)) {}
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-    int read (void* destination, int numBytes) override
-    {
-        latestReadStart = source->getPosition();
-        return source->read (destination, numBytes);
-    }
-
-    juce::int64 latestReadStart = -1;
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-};
-
-// The input: a file read as the render goes, or the demo held in memory.
+// The input of a single render: a file read as the render goes, or the demo held in memory.
 struct Input
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<AudioFileReader> reader;
     juce::AudioBuffer<float> demo;
     juce::String description;
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 frames = 0;
-
-    // Frames that the file's header promises beyond the end of the file (a recording that stopped
-    // half-way, a copy that did not finish). JUCE's readers would read them as silence; the render
-    // leaves them out.
-    juce::int64 missingFrames = 0;
+    juce::int64 missingFrames = 0; // see AudioFileReader::missingFrames
 
     void read (juce::AudioBuffer<float>& block, juce::int64 start, int numFrames)
     {
         if (reader != nullptr)
         {
-            if (!reader->read (&block, 0, numFrames, start, true, true))
-                throw RenderError ("reading " + description + " failed");
+            reader->read (block, numFrames);
             return;
         }
 
@@ -193,116 +169,437 @@ struct Input
     }
 };
 
-Input openInput (const Options& options)
+Input openFile (const juce::File& file)
 {
     Input input;
-
-    if (options.input == juce::File())
-    {
-        input.demo = makeDemoSignal (demoSampleRate, options.settings.bpm.value_or (120.0));
-        input.description = "built-in demo";
-        input.sampleRate = demoSampleRate;
-        input.numChannels = input.demo.getNumChannels();
-        input.frames = input.demo.getNumSamples();
-        return input;
-    }
-
-    const auto& file = options.input;
-    if (!file.exists())
-        throw RenderError ("no such file: " + file.getFullPathName());
-
-    if (file.isDirectory())
-        throw RenderError (file.getFullPathName() + " is a folder, not an audio file");
-
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-
-    auto fileStream = file.createInputStream();
-    if (fileStream == nullptr)
-        throw RenderError ("cannot open " + file.getFullPathName());
-
-    auto* stream = new ReadWatchingStream (std::move (fileStream));
-    input.reader.reset (formats.createReaderFor (std::unique_ptr<juce::InputStream> (stream)));
-    if (input.reader == nullptr)
-        throw RenderError ("cannot read " + file.getFullPathName() + ": not a WAV or AIFF file, or damaged");
-
+    input.reader = std::make_unique<AudioFileReader> (file);
     input.description = file.getFullPathName();
     input.sampleRate = input.reader->sampleRate;
-    input.numChannels = (int) input.reader->numChannels;
-    input.frames = input.reader->lengthInSamples;
-
-    if (input.numChannels < 1 || input.numChannels > 2)
-        throw RenderError (file.getFullPathName() + " has " + plural (input.numChannels, "channel") +
-                           "; only mono and stereo are supported");
-
-    if (!(input.sampleRate >= 1000.0 && input.sampleRate <= 768000.0))
-        throw RenderError (file.getFullPathName() + " has an unusable sample rate (" + juce::String (input.sampleRate) + " Hz)");
-
-    if (input.frames <= 0)
-        throw RenderError (file.getFullPathName() + " holds no audio");
-
-    // How many whole frames the file really holds, from where its sample data starts.
-    juce::AudioBuffer<float> firstFrame (input.numChannels, 1);
-    if (!input.reader->read (&firstFrame, 0, 1, 0, true, true) || stream->latestReadStart < 0)
-        throw RenderError ("reading " + input.description + " failed");
-
-    const auto bytesPerFrame = (juce::int64) input.numChannels * (juce::int64) (input.reader->bitsPerSample / 8);
-    if (bytesPerFrame > 0)
-    {
-        const auto framesInFile = juce::jmax ((juce::int64) 0, (stream->getTotalLength() - stream->latestReadStart) / bytesPerFrame);
-        if (framesInFile <= 0)
-            throw RenderError (file.getFullPathName() + " holds no audio: its header promises " +
-                               secondsText ((double) input.frames / input.sampleRate) + " but the file ends before the first sample");
-
-        if (framesInFile < input.frames)
-        {
-            input.missingFrames = input.frames - framesInFile;
-            input.frames = framesInFile;
-        }
-    }
-
+    input.numChannels = input.reader->numChannels;
+    input.frames = input.reader->frames;
+    input.missingFrames = input.reader->missingFrames;
     return input;
 }
 
-// The WAV file being written: a temporary file beside the output, which replaces the output only
-// when it is complete.
-class OutputFile
+Input openDemo (const Options& options)
 {
-public:
-    OutputFile (const juce::File& target, double sampleRate, int numChannels, bool floatingPoint) : temporary (target)
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            throw RenderError ("cannot write " + target.getFullPathName());
+    Input input;
+    input.demo = makeDemoSignal (demoSampleRate, options.settings.bpm.value_or (120.0));
+    input.description = "built-in demo";
+    input.sampleRate = demoSampleRate;
+    input.numChannels = input.demo.getNumChannels();
+    input.frames = input.demo.getNumSamples();
+    return input;
+}
 
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, floatingPoint ? 32 : 24, {}, 0));
-        if (writer == nullptr)
-            throw RenderError ("cannot write a " + juce::String (sampleRate) + " Hz WAV file");
+void warnIfCutShort (const Input& input, std::ostream& warnings)
+{
+    if (input.missingFrames > 0)
+        warnings << "brineflux-render: warning: " << input.description << " is cut short: its header promises "
+                 << secondsText ((double) (input.frames + input.missingFrames) / input.sampleRate) << " ("
+                 << plural (input.frames + input.missingFrames, "frame") << ") but the file holds "
+                 << secondsText ((double) input.frames / input.sampleRate) << " (" << plural (input.frames, "frame")
+                 << "); only those are rendered" << std::endl;
+}
 
-        stream.release(); // the writer owns it now
-    }
+// The most frames a render of this input can write: the input and the longest tail.
+juce::int64 largestOutput (const Input& input, const RenderSettings& settings)
+{
+    return input.frames + (juce::int64) std::ceil (settings.maxTailSeconds * input.sampleRate) + 65536;
+}
 
-    void write (const juce::AudioBuffer<float>& block, int numFrames)
-    {
-        if (!writer->writeFromAudioSampleBuffer (block, 0, numFrames))
-            throw RenderError ("writing " + temporary.getTargetFile().getFullPathName() + " failed (is the disk full?)");
-    }
+// Refuses an output format that cannot carry this input's render, before anything is rendered.
+void checkFormatFits (const Options& options, const Input& input)
+{
+    const auto why = whyRenderDoesNotFit (options.outputFormat, input.sampleRate, input.numChannels, largestOutput (input, options.settings));
+    if (why.isNotEmpty())
+        throw RenderError ("cannot write the render of " + input.description + ": " + why);
+}
 
-    void commit()
-    {
-        writer.reset(); // completes the header and closes the file
+void checkNotThere (const juce::File& output)
+{
+    if (output.existsAsFile())
+        throw RenderError (output.getFullPathName() + " exists; it is kept (--overwrite replaces it)");
+}
 
-        if (!temporary.overwriteTargetFileWithTemporary())
-            throw RenderError ("cannot replace " + temporary.getTargetFile().getFullPathName());
-    }
-
-private:
-    juce::TemporaryFile temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+// One render of an input into its output file, with the levels that the summary shows and the
+// plot when one is drawn. Nothing is written under the output's name unless it completes.
+struct FileRender
+{
+    RenderInfo info;
+    Levels inputLevels, outputLevels;
 };
 
+FileRender renderInto (juce::AudioProcessor& plugin, Input& input, const juce::File& outputFile, bool replaceExisting, const Options& options,
+                       std::unique_ptr<RenderPlot>* plot, const std::function<void (double)>& progress)
+{
+    auto output = createWriter (outputFile, options.outputFormat, input.sampleRate, input.numChannels);
+    FileRender result;
+
+    RenderCallbacks callbacks;
+    callbacks.prepared = [&] (const RenderInfo& info)
+    {
+        if (plot != nullptr)
+            *plot = std::make_unique<RenderPlot> (info.sampleRate, info.inputFrames, info.outputFrames);
+    };
+    callbacks.readInput = [&] (juce::AudioBuffer<float>& block, juce::int64 start, int numFrames)
+    {
+        input.read (block, start, numFrames);
+        result.inputLevels.add (block, numFrames);
+        if (plot != nullptr && *plot != nullptr)
+            (*plot)->addInput (block, numFrames);
+    };
+    callbacks.writeOutput = [&] (const juce::AudioBuffer<float>& block, int numFrames)
+    {
+        output->write (block, numFrames);
+        result.outputLevels.add (block, numFrames);
+        if (plot != nullptr && *plot != nullptr)
+            (*plot)->addOutput (block, numFrames);
+    };
+    callbacks.progress = progress;
+
+    result.info = render (plugin, input.numChannels, input.sampleRate, input.frames, options.settings, callbacks);
+    output->commit (replaceExisting);
+    return result;
+}
+
+// The plug-in instance of a render: created, its saved state loaded and its knobs set.
+std::unique_ptr<juce::AudioProcessor> preparePlugin (const Options& options, const PluginFactory& createPlugin, double sampleRate)
+{
+    auto plugin = createPlugin (options.plugin, sampleRate, options.settings.blockSize);
+    jassert (plugin != nullptr);
+
+    if (options.stateIn != juce::File())
+        loadState (*plugin, options.stateIn);
+
+    for (const auto& parameter : options.parameters)
+        setParameterFromText (*plugin, parameter.name, juce::String (parameter.percent));
+
+    return plugin;
+}
+
+juce::String settingsTextOf (juce::AudioProcessor& plugin, const Options& options)
+{
+    juce::StringArray settingsText;
+    for (const auto& parameter : params::all)
+        settingsText.add (juce::String (parameter.name) + " " + getParameterText (plugin, parameter.name));
+    settingsText.add (options.settings.bpm.has_value() ? juce::String (*options.settings.bpm) + " BPM" : juce::String ("no play head"));
+    settingsText.add ("blocks of " + juce::String (options.settings.blockSize));
+    return settingsText.joinIntoString (", ");
+}
+
+juce::String outputNameFor (const juce::File& input, const Options& options)
+{
+    return input.getFileNameWithoutExtension() + "-brineflux." + extensionOf (options.outputFormat.format);
+}
+
+bool makeFolder (const juce::File& folder) { return folder.isDirectory() || folder.createDirectory().wasOk(); }
+
+//==============================================================================
+// A batch: every input file with the output it is written to, or why it cannot be.
+struct Job
+{
+    juce::File input;
+    juce::File folder; // where the output goes
+    juce::File output;
+    juce::String failure; // found while planning: the file is not rendered
+    double seconds = 0.0; // the input's length, which the progress bar weighs files by
+};
+
+// A folder's audio files, by name; hidden files and the renders that this tool names
+// (NAME-brineflux.EXT) are left out, so that rendering a folder again does not render its renders.
+void addFolder (const juce::File& folder, const juce::File& outputFolder, bool recursive, std::vector<Job>& jobs)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, recursive, "*", juce::File::FollowSymlinks::noCycles);
+    files.sort();
+
+    for (const auto& file : files)
+    {
+        const auto relative = file.getRelativePathFrom (folder);
+        const auto hidden = file.getFileName().startsWithChar ('.') || relative.contains ("/.") || relative.contains ("\\.");
+        if (hidden || !looksLikeAudioFile (file) || file.getFileNameWithoutExtension().endsWith ("-brineflux"))
+            continue;
+
+        Job job;
+        job.input = file;
+        job.folder = outputFolder != juce::File() ? outputFolder.getChildFile (relative).getParentDirectory() : file.getParentDirectory();
+        jobs.push_back (job);
+    }
+}
+
+std::vector<Job> planBatch (const Options& options, std::ostream& warnings)
+{
+    std::vector<Job> jobs;
+    for (const auto& input : options.inputs)
+    {
+        if (input.isDirectory())
+            addFolder (input, options.outputFolder, options.recursive, jobs);
+        else
+            jobs.push_back ({input, options.outputFolder != juce::File() ? options.outputFolder : input.getParentDirectory(), {}, {}, 0.0});
+    }
+
+    // The same file named twice (itself and through its folder) is rendered once.
+    std::vector<Job> unique;
+    for (auto& job : jobs)
+        if (std::none_of (unique.begin(), unique.end(), [&] (const Job& other) { return other.input == job.input; }))
+            unique.push_back (std::move (job));
+    jobs = std::move (unique);
+
+    for (auto& job : jobs)
+    {
+        job.output = job.folder.getChildFile (outputNameFor (job.input, options));
+
+        try
+        {
+            auto input = openFile (job.input);
+            job.seconds = (double) input.frames / input.sampleRate;
+            checkFormatFits (options, input);
+        }
+        catch (const RenderError& error)
+        {
+            job.failure = error.what();
+        }
+    }
+
+    // No output replaces an input of the batch, or the output of another of its files.
+    for (auto& job : jobs)
+    {
+        if (job.failure.isNotEmpty())
+            continue;
+
+        for (const auto& other : jobs)
+        {
+            if (job.output == other.input)
+                job.failure = "the render of " + job.input.getFullPathName() + " would replace " + other.input.getFullPathName() +
+                              ", an input of this batch";
+            else if (&other != &job && job.output == other.output)
+                job.failure = job.input.getFullPathName() + " and " + other.input.getFullPathName() + " would both be written to " +
+                              job.output.getFullPathName() + "; render one of them on its own with -o";
+        }
+    }
+
+    for (auto& job : jobs)
+    {
+        if (job.failure.isNotEmpty())
+            continue;
+
+        try
+        {
+            if (!options.overwrite)
+                checkNotThere (job.output);
+            if (!makeFolder (job.output.getParentDirectory()))
+                throw RenderError ("cannot make the folder " + job.output.getParentDirectory().getFullPathName());
+            checkWritable (job.output, "the output");
+        }
+        catch (const RenderError& error)
+        {
+            job.failure = error.what();
+        }
+    }
+
+    for (const auto& job : jobs)
+        if (job.failure.isNotEmpty())
+            warnings << "brineflux-render: " << job.failure << std::endl;
+
+    return jobs;
+}
+
+// What the workers of a batch share: the next file to take, the progress bar and the console.
+class BatchState
+{
+public:
+    BatchState (const std::vector<Job>& jobsToRender, Console consoleToUse, bool quietToUse, bool barWanted) :
+        jobs (jobsToRender), console (consoleToUse), quiet (quietToUse), bar (consoleToUse.progress, barWanted),
+        fractions (jobsToRender.size(), 0.0)
+    {
+        for (const auto& job : jobs)
+            if (job.failure.isEmpty())
+                totalWeight += weightOf (job);
+    }
+
+    // The index of the next file to render, or -1 when there is none.
+    int next()
+    {
+        for (;;)
+        {
+            const auto index = nextIndex.fetch_add (1);
+            if (index >= (int) jobs.size())
+                return -1;
+            if (jobs[(size_t) index].failure.isEmpty())
+                return index;
+        }
+    }
+
+    void progress (int index, double fraction)
+    {
+        const juce::ScopedLock lock (mutex);
+        fractions[(size_t) index] = fraction;
+        drawBar();
+    }
+
+    void finished (int index, const FileRender* render, double tookSeconds, const juce::String& failure)
+    {
+        const juce::ScopedLock lock (mutex);
+        const auto& job = jobs[(size_t) index];
+        fractions[(size_t) index] = 1.0;
+        bar.clear();
+
+        if (failure.isNotEmpty())
+        {
+            console.warnings << "brineflux-render: " << failure << std::endl;
+            ++failed;
+        }
+        else
+        {
+            ++rendered;
+            audioSeconds += (double) render->info.outputFrames / render->info.sampleRate;
+            if (!quiet)
+                console.out << "rendered " << job.input.getFullPathName() << " into " << job.output.getFullPathName() << " ("
+                            << secondsText ((double) render->info.inputFrames / render->info.sampleRate) << " + "
+                            << secondsText ((double) render->info.tailFrames / render->info.sampleRate) << " tail, "
+                            << secondsText (tookSeconds) << ")" << std::endl;
+        }
+        ++done;
+        drawBar();
+    }
+
+    int rendered = 0, failed = 0;
+    double audioSeconds = 0.0;
+
+private:
+    static double weightOf (const Job& job) { return job.seconds + 1.0; }
+
+    void drawBar()
+    {
+        double doneWeight = 0.0;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (jobs[i].failure.isEmpty())
+                doneWeight += weightOf (jobs[i]) * fractions[i];
+
+        const auto fraction = totalWeight > 0.0 ? doneWeight / totalWeight : 1.0;
+        const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        juce::String detail = juce::String (done) + "/" + juce::String (renderable()) + " files";
+        if (fraction > 0.02 && fraction < 1.0)
+        {
+            const auto left = juce::roundToInt (elapsed * (1.0 - fraction) / fraction);
+            detail << ", " << left / 60 << ":" << juce::String (left % 60).paddedLeft ('0', 2) << " left";
+        }
+        bar.update (fraction, detail);
+    }
+
+    int renderable() const
+    {
+        return (int) std::count_if (jobs.begin(), jobs.end(), [] (const Job& job) { return job.failure.isEmpty(); });
+    }
+
+    const std::vector<Job>& jobs;
+    Console console;
+    const bool quiet;
+    juce::CriticalSection mutex;
+    ProgressBar bar;
+    std::vector<double> fractions;
+    double totalWeight = 0.0;
+    int done = 0;
+    std::atomic<int> nextIndex{0};
+    const double started = juce::Time::getMillisecondCounterHiRes();
+};
+
+// Renders the files that `state` hands out, one after another. Each file gets a plug-in instance
+// of its own, created and destroyed on the message thread (as VST3 asks); the plug-in's module
+// stays loaded for the whole batch. An instance that has rendered one file renders the first half
+// second of the next one differently from a fresh instance (measured: the ducking after a render
+// through the VST3 module), so a batch renders every file exactly as a render of it alone does,
+// whichever worker takes it.
+void renderFiles (BatchState& state, const std::vector<Job>& jobs, const Options& options, const PluginFactory& createPlugin)
+{
+    for (auto index = state.next(); index >= 0; index = state.next())
+    {
+        const auto& job = jobs[(size_t) index];
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        std::unique_ptr<juce::AudioProcessor> plugin;
+        try
+        {
+            auto input = openFile (job.input);
+            callOnMessageThread ([&] { plugin = preparePlugin (options, createPlugin, input.sampleRate); });
+            const auto render = renderInto (*plugin, input, job.output, options.overwrite, options, nullptr,
+                                            [&] (double fraction) { state.progress (index, fraction); });
+            state.finished (index, &render, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, {});
+        }
+        catch (const std::exception& error)
+        {
+            state.finished (index, nullptr, 0.0, juce::String::fromUTF8 (error.what()));
+        }
+        callOnMessageThread ([&] { plugin.reset(); });
+    }
+}
+
+class Worker final : public juce::Thread
+{
+public:
+    Worker (BatchState& stateToUse, const std::vector<Job>& jobsToRender, const Options& optionsToUse, const PluginFactory& factory) :
+        juce::Thread ("brineflux-render worker"), state (stateToUse), jobs (jobsToRender), options (optionsToUse), createPlugin (factory)
+    {
+    }
+
+    void run() override { renderFiles (state, jobs, options, createPlugin); }
+
+private:
+    BatchState& state;
+    const std::vector<Job>& jobs;
+    const Options& options;
+    const PluginFactory& createPlugin;
+};
+
+int runBatch (const Options& options, const PluginFactory& createPlugin, Console console)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto jobs = planBatch (options, console.warnings);
+    const auto renderable = (int) std::count_if (jobs.begin(), jobs.end(), [] (const Job& job) { return job.failure.isEmpty(); });
+
+    if (jobs.empty())
+        throw RenderError ("no audio files to render in " + options.inputs.getFirst().getFullPathName());
+
+    BatchState state (jobs, console, options.quiet, console.progressIsTerminal && !options.quiet);
+    const auto requestedJobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
+    const auto numWorkers = juce::jlimit (0, juce::jmax (1, renderable), requestedJobs);
+
+    if (numWorkers == 1)
+        renderFiles (state, jobs, options, createPlugin);
+    else if (numWorkers > 1)
+    {
+        // One instance stays loaded while the workers run, so the plug-in's module is loaded once.
+        const auto keepLoaded = preparePlugin (options, createPlugin, 48000.0);
+
+        std::vector<std::unique_ptr<Worker>> workers;
+        for (int i = 0; i < numWorkers; ++i)
+            workers.push_back (std::make_unique<Worker> (state, jobs, options, createPlugin));
+        for (auto& worker : workers)
+            worker->startThread();
+
+        // The workers' calls to the message thread (creating instances, preparing them) come here:
+        // it dispatches them until every worker is done.
+        auto* messageManager = juce::MessageManager::getInstance();
+        while (std::any_of (workers.begin(), workers.end(), [] (const auto& worker) { return worker->isThreadRunning(); }))
+            messageManager->runDispatchLoopUntil (20);
+
+        for (auto& worker : workers)
+            worker->stopThread (-1);
+    }
+
+    const auto failed = state.failed + (int) jobs.size() - renderable;
+    const auto tookSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+    if (!options.quiet || failed > 0)
+    {
+        auto& stream = failed > 0 ? console.warnings : console.out;
+        stream << (failed > 0 ? "brineflux-render: " : "") << "rendered " << state.rendered << " of " << plural ((juce::int64) jobs.size(), "file")
+               << (failed > 0 ? ", " + juce::String (failed) + " failed" : juce::String()) << ", in " << secondsText (tookSeconds) << " with "
+               << plural (numWorkers, "job") << " (" << juce::String (state.audioSeconds / juce::jmax (tookSeconds, 1.0e-6), 1)
+               << "x realtime)" << std::endl;
+    }
+
+    return failed > 0 ? 1 : 0;
+}
 juce::String presetNames()
 {
     juce::StringArray names;
@@ -336,15 +633,30 @@ juce::String presetListText()
 
 juce::String usageText()
 {
-    return R"(Usage: brineflux-render [options] [INPUT]
+    return R"(Usage: brineflux-render [options] [INPUT...]
 
-Runs an audio file (WAV or AIFF, mono or stereo, any sample rate) through the Brineflux plug-in
-and writes the result, followed by the plug-in's tail, as a WAV file at the same rate and
-channel count. Without INPUT it renders a built-in demo: two bars of drums and chords.
+Runs audio files through the Brineflux plug-in and writes each result, followed by the plug-in's
+tail, at the input's sample rate and channel count (mono or stereo). Without INPUT it renders a
+built-in demo: two bars of drums and chords.
+
+An INPUT is an audio file (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3, W64, RF64 or CAF) or a folder,
+whose audio files are all rendered. Each output is INPUT-brineflux.wav beside its input, or in the
+folder that -o DIR/ names; an output that exists is kept unless --overwrite is given.
 
 Options:
-  -o, --output FILE       the WAV file to write (default: INPUT-brineflux.wav beside the
-                          input, or brineflux-demo.wav for the demo)
+  -o, --output FILE       the file to write for a single input (default: INPUT-brineflux.wav
+                          beside the input, or brineflux-demo.wav for the demo); its extension
+                          gives the format. A FILE named here is replaced if it exists
+  -o, --output DIR/       the folder (ending in /) to write every output into, made if missing
+  --format FORMAT         the output format: wav, flac, ogg (Vorbis), opus, mp3, aiff, w64 or
+                          caf (default: from -o FILE's extension, else wav)
+  --bits 16|24|float      the lossless formats' samples (default 24; FLAC holds 16 or 24)
+  --float                 the same as --bits float
+  --quality Q             the lossy formats' quality, 0 (smallest) to 10 (best); default 5
+  --jobs N                render N files at once, each with its own plug-in instance
+                          (default: one per core)
+  --recursive             also render the audio files in the folders' subfolders
+  --overwrite             replace outputs that exist
   --space, --grit, --drift, --melt PERCENT
                           set a knob, 0 to 100 (the rest keep their defaults or saved state)
   --preset NAME           start from a factory preset (its name, in any case, or its
@@ -355,15 +667,16 @@ Options:
   --block-size N          samples per processing block, 1 to 16384 (default 512)
   --compensate-latency    drop the plug-in's reported latency from the start, so that the
                           output lines up with the input
-  --float                 write 32-bit float instead of 24-bit integer samples
   --state-in FILE         load a plug-in state saved with --state-out before rendering
-  --state-out FILE        save the plug-in's state after rendering
-  --plot FILE.png         draw input and output waveforms and spectrograms
+  --state-out FILE        save the plug-in's state after rendering (a single input)
+  --plot FILE.png         draw input and output waveforms and spectrograms (a single input)
   --plugin BUNDLE         the plug-in to load: a .vst3 or .lv2 bundle (default: the VST3
                           bundle installed with this program, or else the one of its build)
   --quiet                 print nothing but errors and warnings
   -h, --help              show this text
   --version               show the version
+
+Exit status: 0 when every file was rendered, 1 when any failed, 2 for unusable arguments.
 )";
 }
 
@@ -372,6 +685,8 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
     Options options;
     options.plugin = defaultPlugin;
     bool sawBpm = false, sawNoPlayHead = false;
+    std::optional<FileFormat> formatOption;
+    juce::String bitsOption;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -379,10 +694,7 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
 
         if (!argument.isOption() || argument.text == "-")
         {
-            if (options.input != juce::File())
-                usageError ("only one input file can be given (got " + options.input.getFileName() + " and " + argument.text + ")");
-
-            options.input = resolve (argument.text);
+            options.inputs.add (resolve (argument.text));
             continue;
         }
 
@@ -416,7 +728,13 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
         };
 
         if (name == "-o" || name == "--output")
-            options.output = resolve (takeValue());
+        {
+            const auto path = takeValue();
+            if (path.endsWithChar ('/') || path.endsWithChar (juce::File::getSeparatorChar()))
+                options.outputFolder = resolve (path);
+            else
+                options.output = resolve (path);
+        }
         else if (name == "--plugin")
             options.plugin = resolve (takeValue());
         else if (name == "--preset")
@@ -438,6 +756,29 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
         }
         else if (name == "--block-size")
             options.settings.blockSize = (int) parseNumber (takeValue(), blockSizeRule);
+        else if (name == "--format")
+        {
+            const auto wanted = takeValue();
+            formatOption = formatNamed (wanted);
+            if (!formatOption.has_value())
+                usageError ("--format takes " + allFormatNames() + ", not \"" + wanted + "\"");
+        }
+        else if (name == "--bits")
+        {
+            bitsOption = takeValue();
+            if (bitsOption == "16")
+                options.outputFormat.sampleType = SampleType::int16;
+            else if (bitsOption == "24")
+                options.outputFormat.sampleType = SampleType::int24;
+            else if (bitsOption == "float" || bitsOption == "32")
+                options.outputFormat.sampleType = SampleType::float32;
+            else
+                usageError ("--bits takes 16, 24 or float, not \"" + bitsOption + "\"");
+        }
+        else if (name == "--quality")
+            options.outputFormat.quality = parseNumber (takeValue(), qualityRule);
+        else if (name == "--jobs")
+            options.jobs = (int) parseNumber (takeValue(), jobsRule);
         else if (name == "--state-in")
             options.stateIn = resolve (takeValue());
         else if (name == "--state-out")
@@ -453,6 +794,10 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
             options.settings.compensateLatency = true;
         else if (isFlag ("--float"))
             options.floatOutput = true;
+        else if (isFlag ("--recursive"))
+            options.recursive = true;
+        else if (isFlag ("--overwrite"))
+            options.overwrite = true;
         else if (isFlag ("--quiet"))
             options.quiet = true;
         else
@@ -475,34 +820,92 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
         options.parameters.insert (options.parameters.begin(), presetKnobs.begin(), presetKnobs.end());
     }
 
-    if (options.output == juce::File())
-        options.output = options.input == juce::File()
-                             ? juce::File::getCurrentWorkingDirectory().getChildFile ("brineflux-demo.wav")
-                             : options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-brineflux.wav");
+    if (options.floatOutput)
+    {
+        if (options.outputFormat.sampleType.has_value() && options.outputFormat.sampleType != SampleType::float32)
+            usageError ("--float and --bits " + bitsOption + " cannot be used together");
+        options.outputFormat.sampleType = SampleType::float32;
+    }
 
-    if (!options.output.hasFileExtension ("wav"))
-        usageError ("the output must be a .wav file (got " + options.output.getFileName() + ")");
+    const auto isBatch = options.inputs.size() > 1 || (options.inputs.size() == 1 && options.inputs[0].isDirectory());
+
+    if (options.output != juce::File() && options.inputs.size() > 1)
+        usageError ("only one input file can be given with -o FILE (got " + options.inputs[0].getFileName() + " and " +
+                    options.inputs[1].getFileName() + "); to render several, name a folder ending in /: -o DIR/");
+
+    if (options.output != juce::File() && isBatch)
+        usageError (options.inputs[0].getFullPathName() + " is a folder: -o must name a folder too, ending in / (-o DIR/)");
+
+    if (isBatch && options.plot != juce::File())
+        usageError ("--plot draws one render: give one input file");
+
+    if (isBatch && options.stateOut != juce::File())
+        usageError ("--state-out saves the state of one render: give one input file");
+
+    // The format: --format, or the extension of -o FILE, or WAV.
+    if (options.output != juce::File())
+    {
+        const auto named = formatOfFile (options.output);
+        if (formatOption.has_value() && named.has_value() && *named != *formatOption)
+            usageError ("the output " + options.output.getFileName() + " is not named as a " + formatName (*formatOption) +
+                        " file, which --format asks for");
+
+        if (!formatOption.has_value() && !named.has_value())
+            usageError ("cannot tell the format of the output " + options.output.getFileName() + " from its name; end it in ." +
+                        allFormatNames().replace (", ", ", .") + ", or give --format");
+
+        options.outputFormat.format = formatOption.value_or (named.value_or (FileFormat::wav));
+    }
+    else
+        options.outputFormat.format = formatOption.value_or (FileFormat::wav);
+
+    if (const auto why = whyOptionsDoNotFit (options.outputFormat); why.isNotEmpty())
+        usageError (why);
+
+    if (!isBatch)
+    {
+        if (options.inputs.size() == 1)
+            options.input = options.inputs[0];
+
+        const auto folder = options.outputFolder != juce::File() ? options.outputFolder
+                            : options.input != juce::File()     ? options.input.getParentDirectory()
+                                                                : juce::File::getCurrentWorkingDirectory();
+        if (options.output == juce::File())
+        {
+            // The demo's file is the one file that the tool names and replaces, as a build renders it
+            // again every time.
+            options.output = options.input == juce::File()
+                                 ? folder.getChildFile ("brineflux-demo." + extensionOf (options.outputFormat.format))
+                                 : folder.getChildFile (options.input.getFileNameWithoutExtension() + "-brineflux." +
+                                                        extensionOf (options.outputFormat.format));
+            options.outputNamedByTool = options.input != juce::File();
+        }
+    }
 
     if (options.plot != juce::File() && !options.plot.hasFileExtension ("png"))
         usageError ("the plot must be a .png file (got " + options.plot.getFileName() + ")");
 
-    if (options.output == options.input)
+    if (options.input != juce::File() && options.output == options.input)
         usageError ("the output would overwrite the input " + options.input.getFullPathName());
 
     return options;
 }
 
-void run (const Options& options, const PluginFactory& createPlugin, Console console)
+namespace
+{
+void runSingle (const Options& options, const PluginFactory& createPlugin, Console console)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    auto input = openInput (options);
-    if (input.missingFrames > 0)
-        console.warnings << "brineflux-render: warning: " << input.description << " is cut short: its header promises "
-                         << secondsText ((double) (input.frames + input.missingFrames) / input.sampleRate) << " ("
-                         << plural (input.frames + input.missingFrames, "frame") << ") but the file holds "
-                         << secondsText ((double) input.frames / input.sampleRate) << " (" << plural (input.frames, "frame")
-                         << "); only those are rendered" << std::endl;
+    auto input = options.input == juce::File() ? openDemo (options) : openFile (options.input);
+    warnIfCutShort (input, console.warnings);
+    checkFormatFits (options, input);
+
+    const auto replaceExisting = !options.outputNamedByTool || options.overwrite;
+    if (!replaceExisting)
+        checkNotThere (options.output);
+    if (options.outputFolder != juce::File() && !makeFolder (options.outputFolder))
+        throw RenderError ("cannot make the folder " + options.outputFolder.getFullPathName());
 
     checkWritable (options.output, "the output");
     if (options.plot != juce::File())
@@ -510,56 +913,20 @@ void run (const Options& options, const PluginFactory& createPlugin, Console con
     if (options.stateOut != juce::File())
         checkWritable (options.stateOut, "the state file");
 
-    auto plugin = createPlugin (options.plugin, input.sampleRate, options.settings.blockSize);
-    jassert (plugin != nullptr);
+    auto plugin = preparePlugin (options, createPlugin, input.sampleRate);
 
-    if (options.stateIn != juce::File())
-        loadState (*plugin, options.stateIn);
-
-    for (const auto& parameter : options.parameters)
-        setParameterFromText (*plugin, parameter.name, juce::String (parameter.percent));
-
-    OutputFile output (options.output, input.sampleRate, input.numChannels, options.floatOutput);
     std::unique_ptr<RenderPlot> plot;
-    Levels inputLevels, outputLevels;
     ProgressBar progressBar (console.progress,
                              console.progressIsTerminal && !options.quiet && (double) input.frames / input.sampleRate >= secondsWorthABar);
 
-    RenderCallbacks callbacks;
-    callbacks.prepared = [&] (const RenderInfo& info)
-    {
-        if (options.plot != juce::File())
-            plot = std::make_unique<RenderPlot> (info.sampleRate, info.inputFrames, info.outputFrames);
-    };
-    callbacks.readInput = [&] (juce::AudioBuffer<float>& block, juce::int64 start, int numFrames)
-    {
-        input.read (block, start, numFrames);
-        inputLevels.add (block, numFrames);
-        if (plot != nullptr)
-            plot->addInput (block, numFrames);
-    };
-    callbacks.writeOutput = [&] (const juce::AudioBuffer<float>& block, int numFrames)
-    {
-        output.write (block, numFrames);
-        outputLevels.add (block, numFrames);
-        if (plot != nullptr)
-            plot->addOutput (block, numFrames);
-    };
-    callbacks.progress = [&] (double fraction) { progressBar.update (fraction); };
-
-    const auto info = render (*plugin, input.numChannels, input.sampleRate, input.frames, options.settings, callbacks);
+    const auto result = renderInto (*plugin, input, options.output, replaceExisting, options, options.plot != juce::File() ? &plot : nullptr,
+                                    [&] (double fraction) { progressBar.update (fraction); });
     progressBar.clear();
-    output.commit();
-
-    juce::StringArray settingsText;
-    for (const auto& parameter : params::all)
-        settingsText.add (juce::String (parameter.name) + " " + getParameterText (*plugin, parameter.name));
-    settingsText.add (options.settings.bpm.has_value() ? juce::String (*options.settings.bpm) + " BPM" : juce::String ("no play head"));
-    settingsText.add ("blocks of " + juce::String (options.settings.blockSize));
+    const auto& info = result.info;
+    const auto settingsText = settingsTextOf (*plugin, options);
 
     if (plot != nullptr)
-        plot->writePng (plugin->getName() + " - " + input.description.fromLastOccurrenceOf ("/", false, false) + " - " +
-                            settingsText.joinIntoString (", "),
+        plot->writePng (plugin->getName() + " - " + input.description.fromLastOccurrenceOf ("/", false, false) + " - " + settingsText,
                         options.plot);
 
     if (options.stateOut != juce::File())
@@ -578,18 +945,22 @@ void run (const Options& options, const PluginFactory& createPlugin, Console con
         << (input.missingFrames > 0
                 ? " (cut short: the header promises " + secondsText ((double) (input.frames + input.missingFrames) / input.sampleRate) + ")"
                 : juce::String())
-        << "\n";
-    out << "  output    " << (options.floatOutput ? "32-bit float" : "24-bit") << ", " << secondsText (outputSeconds) << " (input + "
-        << secondsText ((double) info.tailFrames / info.sampleRate) << " tail)\n";
+        << (input.reader != nullptr ? ", " + input.reader->formatDescription : juce::String()) << "\n";
+    const auto format = options.outputFormat.format == FileFormat::wav
+                            ? juce::String (options.outputFormat.sampleTypeOrDefault() == SampleType::int16   ? "16-bit"
+                                            : options.outputFormat.sampleTypeOrDefault() == SampleType::int24 ? "24-bit"
+                                                                                                             : "32-bit float")
+                            : describe (options.outputFormat);
+    out << "  output    " << format << ", " << secondsText (outputSeconds) << " (input + " << secondsText ((double) info.tailFrames / info.sampleRate)
+        << " tail)\n";
     out << "  plug-in   " << options.plugin.getFullPathName() << "\n";
     if (options.preset != nullptr)
         out << "  preset    " << options.preset->name << "\n";
-    out << "  settings  " << settingsText.joinIntoString (", ") << "\n";
-    out << "  peak      " << decibelsText (inputLevels.peak) << " in, " << decibelsText (outputLevels.peak) << " out\n";
-    out << "  RMS       " << decibelsText (inputLevels.rms()) << " in, " << decibelsText (outputLevels.rms()) << " out\n";
-    out << "  latency   " << plural (info.latencySamples, "sample") << " ("
-        << juce::String (1000.0 * info.latencySamples / info.sampleRate, 2) << " ms), "
-        << (options.settings.compensateLatency ? "compensated" : "not compensated") << "\n";
+    out << "  settings  " << settingsText << "\n";
+    out << "  peak      " << decibelsText (result.inputLevels.peak) << " in, " << decibelsText (result.outputLevels.peak) << " out\n";
+    out << "  RMS       " << decibelsText (result.inputLevels.rms()) << " in, " << decibelsText (result.outputLevels.rms()) << " out\n";
+    out << "  latency   " << plural (info.latencySamples, "sample") << " (" << juce::String (1000.0 * info.latencySamples / info.sampleRate, 2)
+        << " ms), " << (options.settings.compensateLatency ? "compensated" : "not compensated") << "\n";
     out << "  time      " << secondsText (tookSeconds) << ", " << juce::String (outputSeconds / juce::jmax (tookSeconds, 1.0e-6), 1)
         << "x realtime\n";
     if (plot != nullptr)
@@ -597,5 +968,34 @@ void run (const Options& options, const PluginFactory& createPlugin, Console con
     if (options.stateOut != juce::File())
         out << "  state     " << options.stateOut.getFullPathName() << "\n";
     out << std::flush;
+}
+} // namespace
+
+int run (const Options& options, const PluginFactory& createPlugin, Console console)
+{
+    // --float, as a run set up in code may give it.
+    if (options.floatOutput && !options.outputFormat.sampleType.has_value())
+    {
+        auto withFloat = options;
+        withFloat.outputFormat.sampleType = SampleType::float32;
+        return run (withFloat, createPlugin, console);
+    }
+
+    // A run set up in code may name its single input as `input` alone.
+    if (options.inputs.isEmpty() && options.input != juce::File())
+    {
+        auto single = options;
+        single.inputs.add (options.input);
+        return run (single, createPlugin, console);
+    }
+
+    const auto isBatch = options.inputs.size() > 1 || (options.inputs.size() == 1 && options.inputs[0].isDirectory());
+    if (!isBatch)
+    {
+        runSingle (options, createPlugin, console);
+        return 0;
+    }
+
+    return runBatch (options, createPlugin, console);
 }
 } // namespace brineflux::render

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "AudioFiles.h"
 #include "Presets.h"
 #include "RenderEngine.h"
 
@@ -10,8 +11,9 @@
 #include <memory>
 #include <vector>
 
-// brineflux-render's command line: its options, and a run from input file (or built-in demo) to
-// output file, plot, saved state and summary. The executable adds the plug-in loading.
+// brineflux-render's command line: its options, and a run from input files and folders (or the
+// built-in demo) to output files, plot, saved state and summary. The executable adds the plug-in
+// loading.
 namespace brineflux::render
 {
 struct ParameterSetting
@@ -22,13 +24,29 @@ struct ParameterSetting
 
 struct Options
 {
-    juce::File input; // none: render the built-in demo
+    // The files and folders to render, as given; none: render the built-in demo. One input file
+    // (and no folder) is a single render, anything else a batch.
+    juce::Array<juce::File> inputs;
+    juce::File input; // the one input of a single render (a run given only this renders it)
+
+    // A single render's output. Named by the user (-o FILE), an existing file is replaced; named
+    // by the tool (INPUT-brineflux.EXT beside the input), it is kept unless `overwrite`.
     juce::File output;
+    bool outputNamedByTool = false;
+
+    // -o DIR/: the folder that every output goes into (made if missing); none: beside each input.
+    juce::File outputFolder;
+
+    bool recursive = false; // folders' subfolders too
+    bool overwrite = false; // replace outputs that exist
+    int jobs = 0;           // files rendered at once; 0: one per core
+
+    OutputFormat outputFormat;
     juce::File plugin;
     const presets::Preset* preset = nullptr; // --preset; its knobs lead parameters
     std::vector<ParameterSetting> parameters; // set in this order: the preset's four, then knobs given one by one
     RenderSettings settings;
-    bool floatOutput = false;
+    bool floatOutput = false; // --float, the same as --bits float
     juce::File stateIn, stateOut, plot;
     bool quiet = false;
 };
@@ -57,9 +75,12 @@ struct Console
     bool progressIsTerminal = false;
 };
 
-// Renders as the options say. Throws RenderError when something cannot be read or written; an
-// existing output file is then left as it was.
-void run (const Options& options, const PluginFactory& createPlugin, Console console);
+// Renders as the options say and returns the exit code. A single render throws RenderError when
+// something cannot be read or written; a batch reports each file that fails and goes on, and
+// returns 1 if any failed. An existing output file is left as it was by a render that fails.
+// A batch that renders several files at once creates one plug-in instance per worker on the
+// calling thread, which must be JUCE's message thread, and runs its dispatch loop meanwhile.
+int run (const Options& options, const PluginFactory& createPlugin, Console console);
 
 // The demo's sample rate.
 constexpr double demoSampleRate = 48000.0;
