@@ -18,7 +18,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config dpkg-dev patch xz-utils debian-archive-keyring file help2man
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
-    libjack-jackd2-dev
+    libjack-jackd2-dev libsndfile1-dev
 )
 
 # The test programs (GoogleTest), the sanitised builds and fuzz targets (clang), an X server for the
@@ -26,12 +26,14 @@ packages=(
 # plug-in headless (ardour7-lua, Dummy backend) in the DAW tests; the install tests judge the package
 # and its documents with Debian's own tools; MPFR gives the proofs of the signal path's maths their
 # exact reference values; debootstrap makes the fresh Debian root of the fresh-machine check; jackd2
-# is the JACK server (dummy driver) that the Standalone plays through in the JACK test.
+# is the JACK server (dummy driver) that the Standalone plays through in the JACK test; sox (with
+# every format) and ffmpeg write and read the render tool's audio files as programs other than
+# libsndfile do.
 test_packages=(
     libgtest-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core jackd2
     lilv-utils lv2-dev liblilv-dev
     ardour lintian desktop-file-utils appstream man-db python3-debian libmpfr-dev
-    debootstrap git
+    debootstrap git sox libsox-fmt-all ffmpeg
 )
 bench_packages=(libbenchmark-dev)
 # The same development packages for arm64, beside the host's through multiarch.
@@ -39,7 +41,7 @@ arm64_packages=(g++-aarch64-linux-gnu qemu-user)
 # pkgconf brings the cross pkg-config; libstdc++6 the C++ library the arm64 programs run on.
 for p in libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev \
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev \
-    pkgconf libstdc++6; do
+    libsndfile1-dev pkgconf libstdc++6; do
     arm64_packages+=("$p:arm64")
 done
 

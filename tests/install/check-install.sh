@@ -306,7 +306,7 @@ $description"
 
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
-    for library in libc6 libstdc++6 libfreetype6 libfontconfig1; do
+    for library in libc6 libstdc++6 libfreetype6 libfontconfig1 libsndfile1; do
         case ", $depends," in
             *", $library "* | *", $library,"*) ;;
             *) fail "Depends lacks $library (computed from the binaries): $depends" ;;
