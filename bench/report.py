@@ -24,6 +24,9 @@ def main(path):
     if any(r.get("run_type") == "aggregate" for r in runs):
         runs = [r for r in runs if r.get("aggregate_name") == "median"]
 
+    batch = [r for r in runs if r["run_name"].startswith("batchRender/")]
+    runs = [r for r in runs if not r["run_name"].startswith("batchRender/")]
+
     floor, calls, rows = {}, {}, []
     for r in runs:
         kind = r["run_name"].split("/")[0] if not r["run_name"].startswith("processor/") else r["run_name"].split("/")[1]
@@ -67,6 +70,18 @@ def main(path):
             key, _ = per_audio_second(r)
             print(f"| {key[0]} / {key[1]} / {key[2]} | {r['p50_us']:.1f} | {r['p99_us']:.1f} | {r['p99.9_us']:.1f} "
                   f"| {r['max_us']:.1f} | {r['max_of_block']:.3f} |")
+
+    # brineflux-render on a folder of 64 files: throughput per job count, and against one job.
+    if batch:
+        print()
+        print("| brineflux-render, 64 files of 10 s | wall time s | s of audio per s | × one job |")
+        print("|---|---|---|---|")
+        one = next((r["audio_seconds"] for r in batch if r["run_name"].endswith("jobs:1")), None)
+        for r in batch:
+            jobs = r["run_name"].split("jobs:")[1].split("/")[0]
+            ratio = r["audio_seconds"] / one if one else float("nan")
+            print(f"| --jobs {jobs} | {r['real_time']:.2f} | {r['audio_seconds']:.1f} | {ratio:.2f} |")
+
 
 if __name__ == "__main__":
     main(sys.argv[1])

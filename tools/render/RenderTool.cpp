@@ -357,7 +357,7 @@ std::vector<Job> planBatch (const Options& options, std::ostream& warnings)
         }
         catch (const RenderError& error)
         {
-            job.failure = error.what();
+            job.failure = juce::String::fromUTF8 (error.what());
         }
     }
 
@@ -393,7 +393,7 @@ std::vector<Job> planBatch (const Options& options, std::ostream& warnings)
         }
         catch (const RenderError& error)
         {
-            job.failure = error.what();
+            job.failure = juce::String::fromUTF8 (error.what());
         }
     }
 
@@ -829,18 +829,20 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
 
     const auto isBatch = options.inputs.size() > 1 || (options.inputs.size() == 1 && options.inputs[0].isDirectory());
 
-    if (options.output != juce::File() && options.inputs.size() > 1)
-        usageError ("only one input file can be given with -o FILE (got " + options.inputs[0].getFileName() + " and " +
-                    options.inputs[1].getFileName() + "); to render several, name a folder ending in /: -o DIR/");
-
-    if (options.output != juce::File() && isBatch)
-        usageError (options.inputs[0].getFullPathName() + " is a folder: -o must name a folder too, ending in / (-o DIR/)");
-
     if (isBatch && options.plot != juce::File())
         usageError ("--plot draws one render: give one input file");
 
     if (isBatch && options.stateOut != juce::File())
         usageError ("--state-out saves the state of one render: give one input file");
+
+    if (options.output != juce::File() && options.inputs.size() > 1)
+        usageError ("only one input file can be given with -o FILE (got " + options.inputs[0].getFileName() + " and " +
+                    options.inputs[1].getFileName() + "); to render several, name a folder ending in /: -o DIR/");
+
+    // A folder where -o FILE expects the one input file.
+    if (options.output != juce::File() && isBatch)
+        throw RenderError (options.inputs[0].getFullPathName() + " is a folder, not an audio file; to render its files, name a folder for "
+                           "them, ending in /: -o DIR/");
 
     // The format: --format, or the extension of -o FILE, or WAV.
     if (options.output != juce::File())
