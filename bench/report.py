@@ -39,8 +39,9 @@ def main(path):
             rows.append((kind, key, t))
 
     # The last column: what the reverb and the per-sample maths functions cost together.
-    print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone | reverb + maths calls, × reverb alone |")
-    print("|---|---|---|---|---|---|")
+    if rows:
+        print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone | reverb + maths calls, × reverb alone |")
+        print("|---|---|---|---|---|---|")
     rows.sort(key=lambda row: (row[0] != "defaults", row[1]))
     nan = float("nan")
     for kind, key, t in rows:
@@ -76,9 +77,12 @@ def main(path):
         print()
         print("| brineflux-render, 64 files of 10 s | wall time s | s of audio per s | × one job |")
         print("|---|---|---|---|")
-        one = next((r["audio_seconds"] for r in batch if r["run_name"].endswith("jobs:1")), None)
+        def jobs_of(run):
+            return run["run_name"].split("jobs:")[1].split("/")[0]
+
+        one = next((r["audio_seconds"] for r in batch if jobs_of(r) == "1"), None)
         for r in batch:
-            jobs = r["run_name"].split("jobs:")[1].split("/")[0]
+            jobs = jobs_of(r)
             ratio = r["audio_seconds"] / one if one else float("nan")
             print(f"| --jobs {jobs} | {r['real_time']:.2f} | {r['audio_seconds']:.1f} | {ratio:.2f} |")
 
