@@ -463,6 +463,13 @@ public:
         drawBar();
     }
 
+    // Takes the bar off the terminal, for the summary.
+    void clearBar()
+    {
+        const juce::ScopedLock lock (mutex);
+        bar.clear();
+    }
+
     int rendered = 0, failed = 0;
     double audioSeconds = 0.0;
 
@@ -561,15 +568,18 @@ int runBatch (const Options& options, const PluginFactory& createPlugin, Console
 
     BatchState state (jobs, console, options.quiet, console.progressIsTerminal && !options.quiet);
     const auto requestedJobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
-    const auto numWorkers = juce::jlimit (0, juce::jmax (1, renderable), requestedJobs);
+    const auto numWorkers = juce::jlimit (1, juce::jmax (1, renderable), requestedJobs);
+
+    // One instance stays loaded while the batch runs, so that the plug-in's module is loaded once
+    // (and a bundle that does not load stops the batch before it starts).
+    std::unique_ptr<juce::AudioProcessor> keepLoaded;
+    if (renderable > 0)
+        keepLoaded = createPlugin (options.plugin, 48000.0, options.settings.blockSize);
 
     if (numWorkers == 1)
         renderFiles (state, jobs, options, createPlugin);
-    else if (numWorkers > 1)
+    else
     {
-        // One instance stays loaded while the workers run, so the plug-in's module is loaded once.
-        const auto keepLoaded = preparePlugin (options, createPlugin, 48000.0);
-
         std::vector<std::unique_ptr<Worker>> workers;
         for (int i = 0; i < numWorkers; ++i)
             workers.push_back (std::make_unique<Worker> (state, jobs, options, createPlugin));
@@ -585,7 +595,9 @@ int runBatch (const Options& options, const PluginFactory& createPlugin, Console
         for (auto& worker : workers)
             worker->stopThread (-1);
     }
+    keepLoaded.reset();
 
+    state.clearBar();
     const auto failed = state.failed + (int) jobs.size() - renderable;
     const auto tookSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
