@@ -342,20 +342,21 @@ TEST_F (BatchTest, ABadFileIsReportedAndTheOthersAreRendered)
     run ({"sox", folder.getChildFile ("snare.aiff").getFullPathName(), folder.getChildFile (juce::String::fromUTF8 ("録音.flac")).getFullPathName()});
     folder.getChildFile ("broken.wav").replaceWithText ("not audio");
 
-    const auto result = runRenderTool ({folder.getFullPathName(), "-o", path ("wet") + "/", "--jobs", "2"});
+    // Written through libsndfile (FLAC), under names in other scripts too.
+    const auto result = runRenderTool ({folder.getFullPathName(), "-o", path ("wet") + "/", "--jobs", "2", "--format", "flac"});
     EXPECT_EQ (result.exitCode, 1) << result.output;
     EXPECT_TRUE (result.output.contains ("brineflux-render: cannot read " + folder.getChildFile ("broken.wav").getFullPathName())) << result.output;
     EXPECT_TRUE (result.output.contains ("rendered 3 of 4 files, 1 failed")) << result.output;
-    for (const auto* name : {"kick-brineflux.wav", "録音-brineflux.wav", "snare-brineflux.wav"})
+    for (const auto* name : {"kick-brineflux.flac", "録音-brineflux.flac", "snare-brineflux.flac"})
         EXPECT_TRUE (scratch.file ("wet").getChildFile (juce::String::fromUTF8 (name)).existsAsFile()) << name << "\n" << result.output;
     EXPECT_EQ (scratch.file ("wet").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 
     // Again: every output exists and is kept.
-    const auto modified = scratch.file ("wet/kick-brineflux.wav").getLastModificationTime();
-    const auto again = runRenderTool ({folder.getFullPathName(), "-o", path ("wet") + "/"});
+    const auto modified = scratch.file ("wet/kick-brineflux.flac").getLastModificationTime();
+    const auto again = runRenderTool ({folder.getFullPathName(), "-o", path ("wet") + "/", "--format", "flac"});
     EXPECT_EQ (again.exitCode, 1);
-    EXPECT_TRUE (again.output.contains ("kick-brineflux.wav exists; it is kept (--overwrite replaces it)")) << again.output;
-    EXPECT_EQ (scratch.file ("wet/kick-brineflux.wav").getLastModificationTime(), modified);
+    EXPECT_TRUE (again.output.contains ("kick-brineflux.flac exists; it is kept (--overwrite replaces it)")) << again.output;
+    EXPECT_EQ (scratch.file ("wet/kick-brineflux.flac").getLastModificationTime(), modified);
 }
 
 TEST_F (BatchTest, TwoInputsThatWouldShareAnOutputAreBothRefused)
