@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -361,20 +362,36 @@ std::vector<Job> planBatch (const Options& options, std::ostream& warnings)
         }
     }
 
-    // No output replaces an input of the batch, or the output of another of its files.
-    for (auto& job : jobs)
-    {
-        if (job.failure.isNotEmpty())
-            continue;
+    // No output replaces an input of the batch, or the output of another of its files. Paths are
+    // compared as the file system compares names (without case on Windows and macOS).
+    const auto key = [] (const juce::File& file)
+    { return juce::File::areFileNamesCaseSensitive() ? file.getFullPathName() : file.getFullPathName().toLowerCase(); };
+    std::map<juce::String, size_t> inputs, firstWriter;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        inputs.emplace (key (jobs[i].input), i);
 
-        for (const auto& other : jobs)
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        auto& job = jobs[i];
+        if (const auto input = inputs.find (key (job.output)); input != inputs.end())
         {
-            if (job.output == other.input)
-                job.failure = "the render of " + job.input.getFullPathName() + " would replace " + other.input.getFullPathName() +
-                              ", an input of this batch";
-            else if (&other != &job && job.output == other.output)
-                job.failure = job.input.getFullPathName() + " and " + other.input.getFullPathName() + " would both be written to " +
-                              job.output.getFullPathName() + "; render one of them on its own with -o";
+            job.failure = "the render of " + job.input.getFullPathName() + " would replace " + jobs[input->second].input.getFullPathName() +
+                          ", an input of this batch";
+            continue;
+        }
+
+        const auto [first, isFirst] = firstWriter.emplace (key (job.output), i);
+        if (!isFirst)
+        {
+            const auto describeClash = [&] (const Job& one, const Job& other)
+            {
+                return one.input.getFullPathName() + " and " + other.input.getFullPathName() + " would both be written to " +
+                       one.output.getFullPathName() + "; render one of them on its own with -o";
+            };
+            auto& other = jobs[first->second];
+            job.failure = describeClash (other, job);
+            if (other.failure.isEmpty())
+                other.failure = describeClash (other, job);
         }
     }
 
