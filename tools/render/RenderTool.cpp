@@ -531,8 +531,9 @@ private:
 // Renders the files that `state` hands out, one after another. Each file gets a plug-in instance
 // of its own, created and destroyed on the message thread (as VST3 asks); the plug-in's module
 // stays loaded for the whole batch. A processor that has rendered one file renders the first half
-// second of the next one differently from a fresh one (measured, also in-process; most likely
-// JUCE's reverb, which keeps its smoothed parameters across a new preparation), so with an instance per file a batch
+// second of the next one differently from a fresh one (measured, also in-process: JUCE's reverb
+// keeps its smoothed parameters across a new preparation, where a fresh one ramps from JUCE's
+// defaults), so with an instance per file a batch
 // renders every file exactly as a render of it alone does, whichever worker takes it.
 void renderFiles (BatchState& state, const std::vector<Job>& jobs, const Options& options, const PluginFactory& createPlugin)
 {
