@@ -533,8 +533,8 @@ private:
 // stays loaded for the whole batch. A processor that has rendered one file renders the first half
 // second of the next one differently from a fresh one (measured, also in-process: JUCE's reverb
 // keeps its smoothed parameters across a new preparation, where a fresh one ramps from JUCE's
-// defaults), so with an instance per file a batch
-// renders every file exactly as a render of it alone does, whichever worker takes it.
+// defaults), so with an instance per file a batch renders every file exactly as a render of it
+// alone does, whichever worker takes it.
 void renderFiles (BatchState& state, const std::vector<Job>& jobs, const Options& options, const PluginFactory& createPlugin)
 {
     for (auto index = state.next(); index >= 0; index = state.next())

@@ -78,7 +78,7 @@ struct Console
 // Renders as the options say and returns the exit code. A single render throws RenderError when
 // something cannot be read or written; a batch reports each file that fails and goes on, and
 // returns 1 if any failed. An existing output file is left as it was by a render that fails.
-// A batch that renders several files at once creates one plug-in instance per worker on the
+// A batch that renders several files at once creates a plug-in instance per file on the
 // calling thread, which must be JUCE's message thread, and runs its dispatch loop meanwhile.
 int run (const Options& options, const PluginFactory& createPlugin, Console console);
 
