@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #include "MathsBlock.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,13 +87,28 @@ const BlockFunctions* blockFunctionsOfWidth (int lanes) noexcept
 
 namespace brineflux::maths
 {
+namespace
+{
+std::atomic<const BlockFunctions*> heldWidth{nullptr};
+}
+
 const BlockFunctions& blockFunctions() noexcept
 {
-    static const BlockFunctions& chosen = []() -> const BlockFunctions&
+    static const BlockFunctions& widest = []() -> const BlockFunctions&
     {
         const auto* four = detail::blockFunctionsOfWidth (4);
         return four != nullptr ? *four : *detail::blockFunctionsOfWidth (2);
     }();
-    return chosen;
+    const auto* held = heldWidth.load (std::memory_order_relaxed);
+    return held != nullptr ? *held : widest;
+}
+
+bool detail::holdBlockFunctionsAtWidth (int lanes) noexcept
+{
+    const auto* functions = lanes == 0 ? nullptr : blockFunctionsOfWidth (lanes);
+    if (lanes != 0 && functions == nullptr)
+        return false;
+    heldWidth.store (functions, std::memory_order_relaxed);
+    return true;
 }
 } // namespace brineflux::maths

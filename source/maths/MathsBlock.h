@@ -36,5 +36,10 @@ namespace detail
 // The block functions of `lanes` lanes (2 or 4), for the tests; nullptr where the processor has
 // no such width.
 const BlockFunctions* blockFunctionsOfWidth (int lanes) noexcept;
+
+// Holds blockFunctions() at `lanes` lanes, for the benchmarks to time a narrower width than the
+// processor's widest; 0 lets it choose again. Returns false (and changes nothing) where the
+// processor has no such width. Not for use while audio is processed.
+bool holdBlockFunctionsAtWidth (int lanes) noexcept;
 } // namespace detail
 } // namespace brineflux::maths
