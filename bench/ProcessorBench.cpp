@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Varno
+#include "Lv2Peer.h"
 #include "OfflineHost.h"
+#include "PlainReverb.h"
 #include "PluginProcessor.h"
 #include "maths/MathsBlock.h"
 
@@ -72,17 +74,25 @@ void processor (benchmark::State& state, bool allKnobsFull)
     reportAudioSeconds (state, s);
 }
 
-void reverbAlone (benchmark::State& state)
+// The reverb's settings in the chain at the default Space.
+juce::Reverb::Parameters reverbParameters()
 {
-    const auto s = settingOf (state);
-    juce::dsp::Reverb reverb;
-    reverb.prepare ({s.rate, (juce::uint32) s.block, (juce::uint32) s.channels});
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.572f;
     parameters.damping = 0.4f;
     parameters.wetLevel = 1.0f;
     parameters.dryLevel = 0.0f;
-    reverb.setParameters (parameters);
+    return parameters;
+}
+
+// JUCE's reverb alone, as the chain runs it: the vectorised reverb of our JUCE
+// (scripts/juce-patches/vectorised-reverb.patch).
+void reverbPatched (benchmark::State& state)
+{
+    const auto s = settingOf (state);
+    juce::dsp::Reverb reverb;
+    reverb.prepare ({s.rate, (juce::uint32) s.block, (juce::uint32) s.channels});
+    reverb.setParameters (reverbParameters());
 
     const auto source = noise (s.channels, 1 << 16);
     juce::AudioBuffer<float> block (s.channels, s.block);
@@ -95,6 +105,82 @@ void reverbAlone (benchmark::State& state)
         juce::dsp::AudioBlock<float> audio (block);
         reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
         benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    reportAudioSeconds (state, s);
+}
+
+// The floor every ratio is taken to: JUCE's reverb as Debian's JUCE writes it, one sample and one
+// filter at a time (the tests' plain re-derivation of it, which costs what that class costs), on
+// the same buffers.
+void reverbUnpatched (benchmark::State& state)
+{
+    const auto s = settingOf (state);
+    brineflux::test::PlainReverb reverb;
+    reverb.setSampleRate (s.rate);
+    reverb.setParameters (reverbParameters());
+
+    const auto source = noise (s.channels, 1 << 16);
+    juce::AudioBuffer<float> block (s.channels, s.block);
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < s.channels; ++ch)
+            block.copyFrom (ch, 0, source, ch, position, s.block);
+        position = (position + s.block) % ((1 << 16) - s.block);
+        if (s.channels == 2)
+            reverb.processStereo (block.getWritePointer (0), block.getWritePointer (1), s.block);
+        else
+            reverb.processMono (block.getWritePointer (0), s.block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    reportAudioSeconds (state, s);
+}
+
+// The chain with the maths block functions held at a narrower width than the processor's widest,
+// as a processor without the wider one runs it.
+void processorAtWidth (benchmark::State& state, bool allKnobsFull, int lanes)
+{
+    if (! brineflux::maths::detail::holdBlockFunctionsAtWidth (lanes))
+    {
+        state.SkipWithError ("this processor has no such vector width");
+        return;
+    }
+    processor (state, allKnobsFull);
+    brineflux::maths::detail::holdBlockFunctionsAtWidth (0);
+}
+
+// Installed LV2 peers (scripts/setup.sh --bench installs them), hosted through lilv, in series on
+// the same buffers: each plug-in's output is the next one's input, as in a host's chain.
+void lv2Peers (benchmark::State& state, std::vector<const char*> uris)
+{
+    const auto s = settingOf (state);
+    std::vector<std::unique_ptr<brineflux::bench::Lv2Peer>> peers;
+    for (const auto* uri : uris)
+    {
+        std::string error;
+        peers.push_back (brineflux::bench::Lv2Peer::create (uri, s.rate, s.block, error));
+        if (peers.back() == nullptr)
+        {
+            state.SkipWithError (error.c_str());
+            return;
+        }
+    }
+
+    const auto source = noise (2, 1 << 16);
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy_n (source.getReadPointer (ch, position), s.block, peers.front()->input (ch));
+        position = (position + s.block) % ((1 << 16) - s.block);
+        for (size_t p = 0; p < peers.size(); ++p)
+        {
+            if (p > 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy_n (peers[p - 1]->output (ch), s.block, peers[p]->input (ch));
+            peers[p]->run (s.block);
+        }
+        benchmark::DoNotOptimize (peers.back()->output (0));
     }
     reportAudioSeconds (state, s);
 }
@@ -284,12 +370,32 @@ void settings (benchmark::internal::Benchmark* b)
                 b->Args ({rate, channels, block});
     b->Unit (benchmark::kMicrosecond);
 }
+
+void stereo48k (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({"rate", "ch", "block"});
+    for (const auto block : {32, 512})
+        b->Args ({48000, 2, block});
+    b->Unit (benchmark::kMicrosecond);
+}
 } // namespace
 
-BENCHMARK (reverbAlone)->Apply (settings);
+BENCHMARK (reverbUnpatched)->Apply (settings);
+BENCHMARK (reverbPatched)->Apply (settings);
 BENCHMARK (mathsCalls)->Apply (settings);
 BENCHMARK_CAPTURE (processor, defaults, false)->Apply (settings);
 BENCHMARK_CAPTURE (processor, all_full, true)->Apply (settings);
+BENCHMARK_CAPTURE (processorAtWidth, defaults_four_lanes, false, 4)->Apply (settings);
+BENCHMARK_CAPTURE (processorAtWidth, all_full_four_lanes, true, 4)->Apply (settings);
+
+// Debian's LV2 peers, stereo at 48 kHz: Calf's Vintage Delay followed by Calf's Reverb (and each
+// alone), and Dragonfly's Room reverb.
+BENCHMARK_CAPTURE (lv2Peers, calf_delay_then_reverb,
+                   {"http://calf.sourceforge.net/plugins/VintageDelay", "http://calf.sourceforge.net/plugins/Reverb"})
+    ->Apply (stereo48k);
+BENCHMARK_CAPTURE (lv2Peers, calf_delay, {"http://calf.sourceforge.net/plugins/VintageDelay"})->Apply (stereo48k);
+BENCHMARK_CAPTURE (lv2Peers, calf_reverb, {"http://calf.sourceforge.net/plugins/Reverb"})->Apply (stereo48k);
+BENCHMARK_CAPTURE (lv2Peers, dragonfly_room, {"urn:dragonfly:room"})->Apply (stereo48k);
 
 // 48 kHz, mono and stereo, the shortest and a common block: a few seconds of audio each.
 BENCHMARK (blockTimes)

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 Varno
 """Turns brineflux_bench's JSON output into a table: CPU time per second of audio, realtime
-factor, and the ratio to JUCE's reverb alone on the same buffers, measured in the same run; and
-the ratio that the reverb and the chain's per-sample maths functions reach together; what a mono
-channel costs against a stereo one; and the block-time percentiles of blockTimes.
-With --benchmark_repetitions, the medians are used."""
+factor, and the ratio to JUCE's unpatched reverb alone on the same buffers, measured in the same
+run (for the chain, the chain at four lanes, the patched reverb and Debian's LV2 peers); the ratio
+that the reverb and the chain's per-sample maths functions reach together; what a sample costs in
+32-sample blocks against 512-sample ones; what a mono channel costs against a stereo one; and the
+block-time percentiles of blockTimes. With --benchmark_repetitions, the medians are used."""
 import json
 import sys
 
@@ -29,9 +30,16 @@ def main(path):
 
     floor, calls, rows = {}, {}, []
     for r in runs:
-        kind = r["run_name"].split("/")[0] if not r["run_name"].startswith("processor/") else r["run_name"].split("/")[1]
+        if r.get("error_occurred"):
+            print(f"(skipped: {r['run_name']}: {r.get('error_message', '')})")
+            continue
+        parts = r["run_name"].split("/")
+        kind = parts[0]
+        if len(parts) > 1 and ":" not in parts[1]:
+            # Captures: processor/defaults is "defaults"; lv2Peers/calf_delay keeps both parts.
+            kind = parts[1] if parts[0] in ("processor", "processorAtWidth") else parts[0] + "/" + parts[1]
         key, t = per_audio_second(r)
-        if kind == "reverbAlone":
+        if kind == "reverbUnpatched":
             floor[key] = t
         elif kind in ("mathsCalls", "libmCalls"):
             calls[key] = t
@@ -40,14 +48,25 @@ def main(path):
 
     # The last column: what the reverb and the per-sample maths functions cost together.
     if rows:
-        print("| knobs | rate / channels / block | ms per s of audio | realtime factor | × reverb alone | reverb + maths calls, × reverb alone |")
+        print("| what | rate / channels / block | ms per s of audio | realtime factor | × unpatched reverb | reverb + maths calls, × unpatched reverb |")
         print("|---|---|---|---|---|---|")
-    rows.sort(key=lambda row: (row[0] != "defaults", row[1]))
+    order = ["defaults", "all_full", "defaults_four_lanes", "all_full_four_lanes", "reverbPatched"]
+    rows.sort(key=lambda row: (order.index(row[0]) if row[0] in order else len(order), row[0], row[1]))
     nan = float("nan")
     for kind, key, t in rows:
         ratio = t / floor[key] if floor.get(key) else nan
         least = (floor[key] + calls[key]) / floor[key] if floor.get(key) and key in calls else nan
         print(f"| {kind} | {key[0]} / {key[1]} / {key[2]} | {t * 1e3:.2f} | {1.0 / t:.0f} | {ratio:.2f} | {least:.2f} |")
+
+    # What a sample costs in 32-sample blocks against 512-sample ones, same rate and channels.
+    times = {(kind, key): t for kind, key, t in rows}
+    short = sorted((kind, key) for kind, key in times if key[2] == 32 and (kind, (key[0], key[1], 512)) in times)
+    if short:
+        print()
+        print("| what | rate / channels | per sample, 32-sample blocks / 512-sample blocks |")
+        print("|---|---|---|")
+        for kind, key in short:
+            print(f"| {kind} | {key[0]} / {key[1]} | {times[(kind, key)] / times[(kind, (key[0], key[1], 512))]:.3f} |")
 
     # What a channel of a mono signal costs against a channel of a stereo one, same knobs, rate and
     # block: the stereo time is halved.

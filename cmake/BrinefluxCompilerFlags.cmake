@@ -92,3 +92,19 @@ function(brineflux_use_juce_library target library)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE ${library})
 endfunction()
+
+# The maths block functions (source/maths), in the current directory's targets: GCC notes that the
+# ABI of the four-lane functions' AVX vectors differs, which does not matter for functions that are
+# always inlined; the eight-lane functions are compiled with AVX-512 for their whole file, where
+# GCC vectorises them properly (MathsBlockEightLanes.cpp says why), and run only on processors
+# that have it.
+function(brineflux_maths_block_flags)
+    set(maths "${PROJECT_SOURCE_DIR}/source/maths")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties("${maths}/MathsBlock.cpp" PROPERTIES COMPILE_OPTIONS -Wno-psabi)
+    endif()
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+        set_source_files_properties("${maths}/MathsBlockEightLanes.cpp" PROPERTIES
+            COMPILE_OPTIONS "-mavx512f;-mavx512dq;-mavx512vl;-mavx512bw")
+    endif()
+endfunction()

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #pragma once
 
+#include "PlainReverb.h"
 #include "ProcessorHarness.h"
 #include "ReferenceEngine.h"
 
@@ -17,8 +18,12 @@
 // moves; tempo changes, a play head without a tempo and none at all; bypass switched on and off;
 // saved states restored mid-stream). Every output sample must be the same, bit for bit.
 //
-// The differential fuzz target runs it on every input it tries, and the test suite on the inputs
-// in fuzz/corpus/differential.
+// checkReverbAgainstPlain reads the same bytes as a session of JUCE's reverb alone, which our
+// JUCE runs vectorised (scripts/juce-patches/vectorised-reverb.patch), against the plain
+// re-derivation of the unpatched class (tests/support/PlainReverb.h).
+//
+// The differential fuzz target runs both on every input it tries, and the test suite on the
+// inputs in fuzz/corpus/differential.
 namespace brineflux::fuzz
 {
 // Reads the fuzzer's bytes as numbers; past the end, every read is zero.
@@ -232,6 +237,98 @@ inline std::string checkAgainstReference (const std::uint8_t* data, std::size_t 
                                    " starting at sample " + std::to_string (samples) + ", channel " + std::to_string (ch) + " sample " +
                                    std::to_string (i) + ": processor " + std::to_string (actual[ch][(size_t) i]) + ", reference " +
                                    std::to_string (expected[ch][(size_t) i]);
+                samples += n;
+                break;
+            }
+        }
+    }
+    return {};
+}
+// JUCE's reverb against its plain re-derivation, driven by arbitrary bytes: a sample rate from
+// 8 kHz to 384 kHz, then a stream of events (blocks of 1 to 8192 samples, mono or stereo, of the
+// signals above at any level, down to the denormal range; parameter changes, freeze included;
+// resets; preparations at another rate). Every output sample must be the same, bit for bit.
+inline std::string checkReverbAgainstPlain (const std::uint8_t* data, std::size_t size)
+{
+    ByteReader in (data, size);
+    const auto rateFromBytes = [&in] { return (double) in.inRange (8000, 384000); };
+    const auto unitFromBytes = [&in] { return (float) in.inRange (0, 1000) * 0.001f; };
+
+    juce::Reverb patched;
+    brineflux::test::PlainReverb plain;
+    double rate = rateFromBytes();
+    patched.setSampleRate (rate);
+    plain.setSampleRate (rate);
+    SignalSource source (in.next (4));
+
+    constexpr int sampleBudget = 16384;
+    int samples = 0;
+    std::vector<float> actual[2], expected[2];
+
+    for (int event = 0; event < 64 && !in.empty() && samples < sampleBudget; ++event)
+    {
+        switch (in.next (1) % 8)
+        {
+            case 5:
+            {
+                juce::Reverb::Parameters p;
+                p.roomSize = unitFromBytes();
+                p.damping = unitFromBytes();
+                p.wetLevel = unitFromBytes();
+                p.dryLevel = unitFromBytes();
+                p.width = unitFromBytes();
+                p.freezeMode = unitFromBytes();
+                patched.setParameters (p);
+                plain.setParameters (p);
+                break;
+            }
+
+            case 6:
+                patched.reset();
+                plain.reset();
+                break;
+
+            case 7:
+                rate = rateFromBytes();
+                patched.setSampleRate (rate);
+                plain.setSampleRate (rate);
+                break;
+
+            default: // a block of audio, mono or stereo
+            {
+                const auto channels = (int) in.inRange (1, 2);
+                const auto n = (int) std::min<std::uint32_t> (in.inRange (1, 8192), (std::uint32_t) (sampleBudget - samples));
+                const auto kind = (int) (in.next (1) % 5);
+                // Up to 1000, or down among the denormals (1e-38 is just above the smallest normal).
+                const auto level = in.next (1) % 4 == 0 ? 1.0e-38f * unitFromBytes() : 1000.0f * unitFromBytes();
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    actual[ch].resize ((size_t) n);
+                    expected[ch].resize ((size_t) n);
+                }
+                float* channelsOf[2]{actual[0].data(), actual[1].data()};
+                source.fill (channelsOf, channels, n, kind, level);
+                for (int ch = 0; ch < channels; ++ch)
+                    expected[ch] = actual[ch];
+
+                if (channels == 2)
+                {
+                    patched.processStereo (actual[0].data(), actual[1].data(), n);
+                    plain.processStereo (expected[0].data(), expected[1].data(), n);
+                }
+                else
+                {
+                    patched.processMono (actual[0].data(), n);
+                    plain.processMono (expected[0].data(), n);
+                }
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        if (std::memcmp (&actual[ch][(size_t) i], &expected[ch][(size_t) i], sizeof (float)) != 0)
+                            return "reverb at " + std::to_string (rate) + " Hz, " + std::to_string (channels) + " channel(s): block of "
+                                   + std::to_string (n) + " starting at sample " + std::to_string (samples) + ", channel " + std::to_string (ch)
+                                   + " sample " + std::to_string (i) + ": patched " + std::to_string (actual[ch][(size_t) i]) + ", plain "
+                                   + std::to_string (expected[ch][(size_t) i]);
                 samples += n;
                 break;
             }

@@ -35,7 +35,7 @@ test_packages=(
     ardour lintian desktop-file-utils appstream man-db python3-debian libmpfr-dev
     debootstrap git sox libsox-fmt-all ffmpeg
 )
-bench_packages=(libbenchmark-dev)
+bench_packages=(libbenchmark-dev liblilv-dev lv2-dev calf-plugins dragonfly-reverb-lv2)
 # The same development packages for arm64, beside the host's through multiarch.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user)
 # pkgconf brings the cross pkg-config; libstdc++6 the C++ library the arm64 programs run on.

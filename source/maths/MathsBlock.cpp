@@ -2,15 +2,22 @@
 // SPDX-FileCopyrightText: 2026 Varno
 #include "MathsBlock.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 // The lanes are GCC/Clang vector types: portable arithmetic that compiles to SSE2 or AVX2 on
 // x86-64 and to NEON on arm64. The four-lane functions carry the AVX2 target themselves, so
-// nothing else in this file, and no inline function it emits, needs more than the baseline.
+// nothing else in this file, and no inline function it emits, needs more than the baseline. The
+// eight-lane (AVX-512) functions are compiled apart, in MathsBlockEightLanes.cpp.
 namespace brineflux::maths::detail
 {
+#if defined(__x86_64__) || defined(_M_X64)
+extern const BlockFunctions eightLaneFunctions; // MathsBlockEightLanes.cpp
+#endif
+
 template <> struct Lanes<2>
 {
     typedef double Doubles __attribute__ ((vector_size (16)));
@@ -73,26 +80,61 @@ const BlockFunctions* fourLanesIfAvailable() noexcept
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") ? &fourLaneFunctions : nullptr;
 }
+
+// Eight lanes take AVX-512: its foundation for vectors of eight doubles, DQ for the conversions
+// between them and 64-bit integers and for comparison masks as vectors, VL and BW for the narrower
+// vectors beside them. They are compiled in MathsBlockEightLanes.cpp.
+const BlockFunctions* eightLanesIfAvailable() noexcept
+{
+    __builtin_cpu_init();
+    const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
+                           && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
+    return available ? &eightLaneFunctions : nullptr;
+}
 #else
 const BlockFunctions* fourLanesIfAvailable() noexcept { return nullptr; }
+const BlockFunctions* eightLanesIfAvailable() noexcept { return nullptr; }
 #endif
 } // namespace
 
 const BlockFunctions* blockFunctionsOfWidth (int lanes) noexcept
 {
-    return lanes == 2 ? &twoLaneFunctions : lanes == 4 ? fourLanesIfAvailable() : nullptr;
+    switch (lanes)
+    {
+        case 2: return &twoLaneFunctions;
+        case 4: return fourLanesIfAvailable();
+        case 8: return eightLanesIfAvailable();
+        default: return nullptr;
+    }
 }
 } // namespace brineflux::maths::detail
 
 namespace brineflux::maths
 {
+namespace
+{
+std::atomic<const BlockFunctions*> heldWidth{nullptr};
+}
+
 const BlockFunctions& blockFunctions() noexcept
 {
-    static const BlockFunctions& chosen = []() -> const BlockFunctions&
+    static const BlockFunctions& widest = []() -> const BlockFunctions&
     {
-        const auto* four = detail::blockFunctionsOfWidth (4);
-        return four != nullptr ? *four : *detail::blockFunctionsOfWidth (2);
+        for (const int lanes : {8, 4})
+            if (const auto* functions = detail::blockFunctionsOfWidth (lanes))
+                return *functions;
+        return *detail::blockFunctionsOfWidth (2);
     }();
-    return chosen;
+    const auto* held = heldWidth.load (std::memory_order_relaxed);
+    return held != nullptr ? *held : widest;
+}
+
+bool detail::holdBlockFunctionsAtWidth (int lanes) noexcept
+{
+    const auto* functions = lanes == 0 ? nullptr : blockFunctionsOfWidth (lanes);
+    if (lanes != 0 && functions == nullptr)
+        return false;
+    heldWidth.store (functions, std::memory_order_relaxed);
+    return true;
 }
 } // namespace brineflux::maths

@@ -4,8 +4,8 @@
 
 // Block versions of the signal path's sine, tanh, log10 and 10^x: the same values, bit for bit, as
 // maths::sin, maths::tanh, maths::log10 and maths::exp10, worked out several at a time on vectors
-// of doubles by the same templates (Maths.h): two lanes (SSE2 on x86-64, NEON on arm64), or four
-// with AVX2 where the processor has it.
+// of doubles by the same templates (Maths.h): two lanes (SSE2 on x86-64, NEON on arm64), four with
+// AVX2 or eight with AVX-512 where the processor has them.
 
 #include "Maths.h"
 
@@ -33,8 +33,13 @@ inline void exp10Block (const float* x, float* out, int n) noexcept { blockFunct
 
 namespace detail
 {
-// The block functions of `lanes` lanes (2 or 4), for the tests; nullptr where the processor has
-// no such width.
+// The block functions of `lanes` lanes (2, 4 or 8), for the tests; nullptr where the processor
+// has no such width.
 const BlockFunctions* blockFunctionsOfWidth (int lanes) noexcept;
+
+// Holds blockFunctions() at `lanes` lanes, for the benchmarks to time a narrower width than the
+// processor's widest; 0 lets it choose again. Returns false (and changes nothing) where the
+// processor has no such width. Not for use while audio is processed.
+bool holdBlockFunctionsAtWidth (int lanes) noexcept;
 } // namespace detail
 } // namespace brineflux::maths

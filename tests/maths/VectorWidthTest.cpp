@@ -2,10 +2,11 @@
 // SPDX-FileCopyrightText: 2026 Varno
 //
 // The block versions of sin, tanh, log10 and 10^x (source/maths/MathsBlock.h) are the scalar
-// functions' templates over two and four lanes; this checks that every compiled width gives the
-// scalar functions' bits, for every input that takes the polynomials: with the scalar functions
-// proven correctly rounded (MathsProofTest.cpp), so are the blocks. The four-lane (AVX2) width is
-// checked where the processor has it; elsewhere the test says it was skipped.
+// functions' templates over two, four and eight lanes; this checks that every compiled width gives
+// the scalar functions' bits, for every input that takes the polynomials: with the scalar functions
+// proven correctly rounded (MathsProofTest.cpp), so are the blocks. The four-lane (AVX2) and
+// eight-lane (AVX-512) widths are checked where the processor has them; elsewhere the test says
+// which was skipped.
 
 #include "MathsFunctions.h"
 
@@ -83,7 +84,8 @@ struct Width
 std::vector<Width> widths()
 {
     using brineflux::maths::detail::blockFunctionsOfWidth;
-    return {{"two lanes", blockFunctionsOfWidth (2)}, {"four lanes (AVX2)", blockFunctionsOfWidth (4)}};
+    return {{"two lanes", blockFunctionsOfWidth (2)}, {"four lanes (AVX2)", blockFunctionsOfWidth (4)},
+            {"eight lanes (AVX-512)", blockFunctionsOfWidth (8)}};
 }
 
 // Values at the edges of the lanes' domains, each put in turn at every position of a block of

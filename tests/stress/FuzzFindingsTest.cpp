@@ -65,7 +65,8 @@ TEST (FuzzFindings, TheSeedCorpusKeepsEveryProperty)
     }
 }
 
-// Sessions of the differential fuzz target: the processor renders what the re-derivation does.
+// Sessions of the differential fuzz target: the processor renders what the re-derivation does,
+// and JUCE's reverb alone what the plain re-derivation of it does.
 TEST (FuzzFindings, DifferentialSessionsMatchTheReference)
 {
     const auto sessions = seedsIn ("differential");
@@ -74,8 +75,9 @@ TEST (FuzzFindings, DifferentialSessionsMatchTheReference)
     {
         juce::MemoryBlock bytes;
         ASSERT_TRUE (session.loadFileAsData (bytes));
-        EXPECT_EQ (brineflux::fuzz::checkAgainstReference (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()), "")
-            << session.getFileName();
+        const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
+        EXPECT_EQ (brineflux::fuzz::checkAgainstReference (data, bytes.getSize()), "") << session.getFileName();
+        EXPECT_EQ (brineflux::fuzz::checkReverbAgainstPlain (data, bytes.getSize()), "") << session.getFileName();
     }
 }
 
