@@ -15,8 +15,10 @@
 # JUCE is the Windows tree of scripts/fetch-juce.sh --windows (the common patches, then those of
 # scripts/juce-patches/windows/). The Windows headers that Debian 12's MinGW-w64 lacks come from
 # Debian 13's packages (scripts/fetch-mingw-w64.sh), searched before the system's (-isystem): that
-# folder holds only headers the system lacks, and newer copies of two UI Automation headers that the
-# system has in a form without the provider interfaces, which must win.
+# folder holds only headers the system lacks, and newer copies of three UI Automation headers that
+# the system has in an older form (without the provider interfaces JUCE uses, and with a parameter
+# named `new`, which C++ refuses), which must win. expat, libpng and libsndfile, which Debian has no
+# MinGW package of, are built from Debian's source packages (scripts/build-mingw-libraries.sh).
 #
 # Every program links the C runtime's support libraries, libstdc++ and winpthread statically
 # (-static), so that it imports only DLLs that Windows itself has (scripts/check-windows.sh lists
@@ -54,8 +56,8 @@ if(NOT fetch_result EQUAL 0)
 endif()
 string(REGEX REPLACE ".*\n" "" BRINEFLUX_MINGW_HEADERS "${fetched}")
 
-# The C libraries that Debian has no MinGW package of (expat, libpng), built from Debian's source
-# packages, likewise asked for at every configure.
+# The C libraries that Debian has no MinGW package of (expat, libpng, libsndfile), built from
+# Debian's source packages, each in a prefix of its own; likewise asked for at every configure.
 execute_process(
     COMMAND "${brineflux_source_dir}/scripts/build-mingw-libraries.sh"
     OUTPUT_VARIABLE fetched
@@ -64,24 +66,27 @@ execute_process(
 if(NOT fetch_result EQUAL 0)
     message(FATAL_ERROR "scripts/build-mingw-libraries.sh failed (see above)")
 endif()
-string(REGEX REPLACE ".*\n" "" BRINEFLUX_MINGW_LIBRARIES "${fetched}")
-list(APPEND CMAKE_FIND_ROOT_PATH "${BRINEFLUX_MINGW_LIBRARIES}")
-set(ENV{PKG_CONFIG_LIBDIR} "${BRINEFLUX_MINGW_LIBRARIES}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
+string(REPLACE "\n" ";" BRINEFLUX_MINGW_LIBRARIES "${fetched}")
+set(brineflux_pkg_config_libdir "")
+foreach(library_prefix IN LISTS BRINEFLUX_MINGW_LIBRARIES)
+    list(APPEND CMAKE_FIND_ROOT_PATH "${library_prefix}")
+    string(APPEND brineflux_pkg_config_libdir "${library_prefix}/lib/pkgconfig:")
+endforeach()
+set(ENV{PKG_CONFIG_LIBDIR} "${brineflux_pkg_config_libdir}/usr/x86_64-w64-mingw32/lib/pkgconfig")
 
 # Searched before the system's headers (GCC searches -isystem folders before its built-in ones).
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${BRINEFLUX_MINGW_HEADERS}")
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${BRINEFLUX_MINGW_HEADERS}")
 set(CMAKE_RC_STANDARD_INCLUDE_DIRECTORIES "${BRINEFLUX_MINGW_HEADERS}")
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# No link time stamp in the PE header: the same sources link to the same bytes (the Windows check's
+# records are keyed on them).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 set(BRINEFLUX_WINEPREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "The Wine prefix that the build's Windows programs run in")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${brineflux_source_dir}/cmake/wine-launcher.sh;${BRINEFLUX_WINEPREFIX}")
-
-# JUCE's tree for Windows.
-set(BRINEFLUX_JUCE_WINDOWS ON)
 
 # zlib for MinGW (libz-mingw-w64-dev) comes as a DLL and a static library: the static one.
 set(ZLIB_USE_STATIC_LIBS ON)

@@ -2,26 +2,30 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 Varno
 # The C libraries that the Windows cross build links and Debian has no MinGW package of, built from
-# Debian's own source packages with the MinGW-w64 cross compiler, static, into one prefix in the
-# cache (~/.cache/brineflux/), with their CMake packages and pkg-config files, where
-# cmake/x86_64-w64-mingw32.cmake finds them as the Linux build finds the system's:
+# Debian's own source packages with the MinGW-w64 cross compiler, static, each into a prefix of its
+# own in the cache (~/.cache/brineflux/mingw-<package>-<version>-<digest>/), with their CMake
+# packages and pkg-config files, where cmake/x86_64-w64-mingw32.cmake finds them as the Linux build
+# finds the system's:
 #
 #   expat        the saved state is checked with expat before JUCE reads it (source/StateDocument.h)
 #   libpng1.6    JUCE's PNG writer (brineflux-snapshot's picture, brineflux-render's --plot): Debian's
 #                JUCE is repacked without its bundled copy, and reads the system's libpng instead
+#   libsndfile   reading and writing audio files (pkg-config module sndfile, as on Linux); WAV, AIFF,
+#                W64, RF64, CAF and its other own formats, without external codecs (FLAC, Ogg,
+#                Vorbis, Opus, MPEG)
 #
 # Each source package is the one this machine's Debian release carries (its deb-src index, read
 # through a private apt configuration: the system's apt setup is not touched; apt checks the files
 # against the archive's signed index), unpacked with dpkg-source -x (Debian's patches applied), and
-# compiled like the plug-in's code: no fast-math, no contraction into fused multiply-adds.
+# compiled like the plug-in's code: no fast-math, no contraction into fused multiply-adds. A prefix
+# is named after its package's version and its own recipe below, so a library is built again only
+# when one of them changes.
 #
-#   scripts/build-mingw-libraries.sh    build (or find in the cache); print the prefix's path
-#
-# Prints the path on its last line of standard output.
+#   scripts/build-mingw-libraries.sh    build what is missing; print the prefixes, one a line
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
-libraries=(expat libpng1.6)
+libraries=(expat libpng1.6 libsndfile)
 
 fail() {
     echo "build-mingw-libraries: $1" >&2
@@ -62,89 +66,89 @@ read_index() {
     index_read=1
 }
 
-# The version of each source package: the one recorded in the cache by an earlier run, or the
-# index's. The prefix is named after the versions and this script, so that any change builds anew.
+# The version of each source package: the one recorded in the cache by an earlier run, or else the
+# index's (recorded then), so that later runs neither read the index nor build anew.
 versions_file="$cache_root/mingw-libraries-versions-$codename.txt"
-if [ ! -f "$versions_file" ] || [ "$(cut -d' ' -f1 "$versions_file" | tr '\n' ' ')" != "${libraries[*]} " ]; then
-    read_index
-    for library in "${libraries[@]}"; do
+touch "$versions_file"
+version_of() {
+    local library="$1" version
+    version=$(awk -v l="$library" '$1 == l {print $2}' "$versions_file")
+    if [ -z "$version" ]; then
+        read_index
         version=$(apt-cache "${apt_private[@]}" showsrc "$library" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -V | tail -n 1)
         [ -n "$version" ] || fail "$codename carries no source package $library"
-        echo "$library $version"
-    done >"$versions_file"
-fi
-digest=$(cat "$versions_file" "$0" | sha256sum | cut -c1-12)
-prefix="$cache_root/mingw-libraries-$digest"
-if [ -f "$prefix/.brineflux-ok" ]; then
-    echo "$prefix"
-    exit 0
-fi
+        echo "$library $version" >>"$versions_file"
+    fi
+    echo "$version"
+}
 
 flags="-O2 -fno-fast-math -ffp-contract=off"
-cross_cmake=(
-    -G Ninja
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_SYSTEM_NAME=Windows
-    -DCMAKE_SYSTEM_PROCESSOR=x86_64
-    -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix
-    -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix
-    -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres
-    -DCMAKE_FIND_ROOT_PATH="/usr/x86_64-w64-mingw32;$prefix.tmp"
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-    -DCMAKE_C_FLAGS_RELEASE="$flags"
-    -DCMAKE_CXX_FLAGS_RELEASE="$flags"
-    -DCMAKE_INSTALL_PREFIX="$prefix.tmp"
-    -DBUILD_SHARED_LIBS=OFF
-)
+# The cross build's CMake options, installing into PREFIX, in the array `cross`.
+set_cross() {
+    cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
+        -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix
+        -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres -DCMAKE_FIND_ROOT_PATH=/usr/x86_64-w64-mingw32
+        -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+        -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_INSTALL_PREFIX="$1" -DBUILD_SHARED_LIBS=OFF
+        -DCMAKE_C_FLAGS_RELEASE="$flags")
+}
 
-rm -rf "$prefix.tmp"
-mkdir -p "$prefix.tmp"
-for line in $(tr ' ' '=' <"$versions_file"); do
-    library="${line%%=*}"
-    version="${line#*=}"
-    read_index
-    source_dir="$cache_root/mingw-build/$library-$version"
-    rm -rf "$cache_root/mingw-build"
-    mkdir -p "$cache_root/mingw-build/download"
-    echo "build-mingw-libraries: downloading $library $version" >&2
-    (cd "$cache_root/mingw-build/download" && apt-get "${apt_private[@]}" -qq source --download-only "$library=$version" >&2) \
-        || fail "apt-get source $library=$version failed" "rm $versions_file and rerun to take the index's version"
-    dpkg-source --no-check -x "$cache_root"/mingw-build/download/*.dsc "$source_dir" >&2 \
-        || fail "dpkg-source -x of $library failed"
-    log="$cache_root/mingw-build/$library.log"
-    echo "build-mingw-libraries: building $library $version for Windows x64" >&2
-    case "$library" in
-        expat)
-            # Debian builds expat with its configure script, whose configuration header defines
-            # XML_DTD as 1, and Debian's patches test XML_DTD == 1; the CMake build's header defines
-            # it empty, so it is given the value the patches expect.
-            options=(-DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF
-                     -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_FUZZERS=OFF)
-            { cmake -S "$source_dir/expat" -B "$source_dir-build" "${cross_cmake[@]}" "${options[@]}" \
-                && sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$source_dir-build/expat_config.h" \
-                && grep -qx '#define XML_DTD 1' "$source_dir-build/expat_config.h" \
-                && cmake --build "$source_dir-build" && cmake --install "$source_dir-build"; } >"$log" 2>&1 \
-                || { tail -n 30 "$log" >&2; fail "building $library for Windows failed"; }
-            ;;
-        libpng1.6)
-            # Against MinGW's zlib (libz-mingw-w64-dev); the static library alone.
-            options=(-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF
-                     -DZLIB_ROOT=/usr/x86_64-w64-mingw32 -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=OFF)
-            { cmake -S "$source_dir" -B "$source_dir-build" "${cross_cmake[@]}" "${options[@]}" \
-                && cmake --build "$source_dir-build" && cmake --install "$source_dir-build"; } >"$log" 2>&1 \
-                || { tail -n 30 "$log" >&2; fail "building $library for Windows failed"; }
-            ;;
-        *) fail "no build recipe for $library" ;;
-    esac
+# One recipe per library: configure, build and install SOURCE into PREFIX (the log is standard output).
+recipe_expat() {
+    local source="$1" prefix="$2"
+    # Debian builds expat with its configure script, whose configuration header defines XML_DTD as
+    # 1, and Debian's patches test XML_DTD == 1; the CMake build's header defines it empty, so it is
+    # given the value the patches expect.
+    set_cross "$prefix"
+    cmake -S "$source/expat" -B "$source-build" "${cross[@]}" \
+        -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+        -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_FUZZERS=OFF &&
+        sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$source-build/expat_config.h" &&
+        grep -qx '#define XML_DTD 1' "$source-build/expat_config.h" &&
+        cmake --build "$source-build" && cmake --install "$source-build"
+}
+recipe_libpng1.6() {
+    local source="$1" prefix="$2"
+    # Against MinGW's zlib (libz-mingw-w64-dev); the static library alone.
+    set_cross "$prefix"
+    cmake -S "$source" -B "$source-build" "${cross[@]}" \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF \
+        -DZLIB_ROOT=/usr/x86_64-w64-mingw32 -DSKIP_INSTALL_PROGRAMS=ON &&
+        cmake --build "$source-build" && cmake --install "$source-build"
+}
+recipe_libsndfile() {
+    local source="$1" prefix="$2"
+    # libsndfile's own formats only: no FLAC, Ogg, Vorbis, Opus or MPEG codecs, no programs.
+    set_cross "$prefix"
+    cmake -S "$source" -B "$source-build" "${cross[@]}" \
+        -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_PKGCONFIG_MODULE=ON \
+        -DENABLE_PACKAGE_CONFIG=ON &&
+        cmake --build "$source-build" && cmake --install "$source-build"
+}
+
+for library in "${libraries[@]}"; do
+    version=$(version_of "$library")
+    digest=$( { echo "$version $flags"; declare -f set_cross "recipe_$library"; } | sha256sum | cut -c1-12)
+    prefix="$cache_root/mingw-$library-$version-$digest"
+    if [ ! -f "$prefix/.brineflux-ok" ]; then
+        read_index
+        build_root="$cache_root/mingw-build-$library"
+        rm -rf "$build_root" "$prefix" "$prefix.tmp"
+        mkdir -p "$build_root/download"
+        echo "build-mingw-libraries: downloading $library $version" >&2
+        (cd "$build_root/download" && apt-get "${apt_private[@]}" -qq source --download-only "$library=$version" >&2) \
+            || fail "apt-get source $library=$version failed" "remove the line of $library from $versions_file and rerun, to take the index's version"
+        dpkg-source --no-check -x "$build_root"/download/*.dsc "$build_root/source" >/dev/null \
+            || fail "dpkg-source -x of $library failed"
+        echo "build-mingw-libraries: building $library $version for Windows x64" >&2
+        "recipe_$library" "$build_root/source" "$prefix.tmp" >"$build_root.log" 2>&1 \
+            || { tail -n 30 "$build_root.log" >&2; fail "building $library for Windows failed (the whole log: $build_root.log)"; }
+        # The .pc and CMake files name the prefix they were installed into.
+        find "$prefix.tmp" \( -name '*.pc' -o -name '*.cmake' \) -exec sed -i "s|$prefix.tmp|$prefix|g" {} +
+        rm -rf "$prefix.tmp/share/doc" "$build_root" "$build_root.log"
+        mv "$prefix.tmp" "$prefix"
+        touch "$prefix/.brineflux-ok"
+    fi
+    echo "$prefix"
 done
-rm -rf "$cache_root/mingw-build"
-# The .pc files name the prefix they were installed into.
-find "$prefix.tmp" -name '*.pc' -exec sed -i "s|$prefix.tmp|$prefix|g" {} +
-find "$prefix.tmp" -name '*.cmake' -exec sed -i "s|$prefix.tmp|$prefix|g" {} +
-rm -rf "$prefix"
-mv "$prefix.tmp" "$prefix"
-cp "$versions_file" "$prefix/versions.txt"
-touch "$prefix/.brineflux-ok"
-echo "$prefix"
