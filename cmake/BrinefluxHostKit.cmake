@@ -19,8 +19,11 @@ target_include_directories(brineflux_hostkit PUBLIC tools/hostkit)
 brineflux_add_juce_modules(brineflux_hostkit)
 target_compile_definitions(brineflux_hostkit PUBLIC
     JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
     JUCE_STANDALONE_APPLICATION=1)
+# LV2 hosting on Linux; the Windows build has no LV2 plug-in to load.
+if(NOT WIN32)
+    target_compile_definitions(brineflux_hostkit PUBLIC JUCE_PLUGINHOST_LV2=1)
+endif()
 # The kit's part of a render (reading and writing the samples, handing them to the plug-in) is
 # compiled without contraction into fused multiply-adds, as the plug-in is: arm64's compilers
 # contract by default.

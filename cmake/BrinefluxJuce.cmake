@@ -12,8 +12,13 @@ set(BRINEFLUX_JUCE_DIR "" CACHE PATH "A JUCE 8 source tree; empty fetches Debian
 # of your own is used as it is (our patches are not applied to it).
 if(NOT BRINEFLUX_JUCE_DIR OR EXISTS "${BRINEFLUX_JUCE_DIR}/.brineflux-ok")
     message(STATUS "Fetching JUCE with scripts/fetch-juce.sh")
+    # The Windows build takes the tree with the Windows patches too (scripts/juce-patches/windows/).
+    set(fetch_options "")
+    if(WIN32)
+        set(fetch_options --windows)
+    endif()
     execute_process(
-        COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/fetch-juce.sh"
+        COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/fetch-juce.sh" ${fetch_options}
         OUTPUT_VARIABLE fetched
         RESULT_VARIABLE fetch_result
         OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -24,7 +29,8 @@ if(NOT BRINEFLUX_JUCE_DIR OR EXISTS "${BRINEFLUX_JUCE_DIR}/.brineflux-ok")
     string(REGEX REPLACE ".*\n" "" fetched "${fetched}")
     set(BRINEFLUX_JUCE_DIR "${fetched}" CACHE PATH "A JUCE 8 source tree; empty fetches Debian's juce 8.0.6+ds-2" FORCE)
     # A changed patch configures the build again, which moves it to the tree with that patch.
-    file(GLOB juce_patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/scripts/juce-patches/*.patch")
+    file(GLOB juce_patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/scripts/juce-patches/*.patch"
+                                             "${CMAKE_CURRENT_SOURCE_DIR}/scripts/juce-patches/windows/*.patch")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${juce_patches})
 endif()
 
@@ -126,8 +132,29 @@ set_target_properties(brineflux_juce PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(brineflux_juce
-    PUBLIC juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    PUBLIC juce::juce_recommended_config_flags
     PRIVATE brineflux_float_flags brineflux_shipped_debug_info)
+if(WIN32)
+    # Windows: libpng (built from Debian's source by scripts/build-mingw-libraries.sh) for JUCE's PNG
+    # writer, and MinGW's zlib; JUCE's JPEG code is left out (scripts/juce-patches/windows/), and so
+    # is the Windows Media codec, which MinGW cannot build and nothing here reads.
+    find_package(PNG REQUIRED)
+    target_link_libraries(brineflux_juce PUBLIC PNG::PNG)
+    # The Windows libraries that JUCE's modules name in #pragma comment (lib, ...), which only MSVC
+    # reads (JUCE's CMake adds them for MSVC alone); MinGW-w64 links the same import libraries.
+    target_link_libraries(brineflux_juce PUBLIC
+        advapi32 comctl32 dbghelp d2d1 d3d11 dcomp dwmapi dwrite dxgi dxguid imm32 ksguid ole32
+        oleaut32 shlwapi uuid version wininet winmm ws2_32)
+    target_compile_definitions(brineflux_juce PUBLIC JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
+    # JUCE's drawing code uses the Direct2D 1.3 interfaces (ID2D1DeviceContext3 and 4, the sprite
+    # batch), which the headers declare only from Windows 10 version 1809 (NTDDI_VERSION) on: MSVC's
+    # SDK sets its newest version, MinGW-w64 follows _WIN32_WINNT (plain Windows 10). JUCE checks at
+    # run time what the machine has. Only the two modules that include Direct2D's headers get it.
+    set_property(SOURCE "${modules}/juce_graphics/juce_graphics.cpp" "${modules}/juce_gui_basics/juce_gui_basics.cpp"
+                 APPEND PROPERTY COMPILE_DEFINITIONS NTDDI_VERSION=0x0A000006)
+else()
+    target_link_libraries(brineflux_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 brineflux_apply_sanitizer(brineflux_juce)
 brineflux_apply_fuzzing_coverage(brineflux_juce)
 

@@ -10,6 +10,9 @@
 # tests then tell whether the sound changed). Another upstream version is refused.
 #
 #   scripts/fetch-juce.sh                    fetch (or find in the cache); print the tree's path
+#   scripts/fetch-juce.sh --windows          the tree for the Windows cross build: the same patches,
+#                                            then those of scripts/juce-patches/windows/, in a tree
+#                                            of its own (Linux trees stay as they are)
 #   scripts/fetch-juce.sh --choose-version   read a Sources index on standard input and print the
 #                                            version that a fetch would take (exit 1: none fits)
 #
@@ -72,7 +75,12 @@ if [ "${1:-}" = --choose-version ]; then
     choose_version
     exit
 fi
-[ $# -eq 0 ] || { echo "usage: scripts/fetch-juce.sh [--choose-version]" >&2; exit 2; }
+windows=0
+if [ "${1:-}" = --windows ]; then
+    windows=1
+    shift
+fi
+[ $# -eq 0 ] || { echo "usage: scripts/fetch-juce.sh [--windows | --choose-version]" >&2; exit 2; }
 
 cache_root="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}"
 debian_tree="$cache_root/juce-$JUCE_DEBIAN_VERSION"
@@ -82,12 +90,20 @@ patches=()
 for p in "$patch_dir"/*.patch; do
     [ -f "$p" ] && patches+=("$p")
 done
+# The Windows tree: the common patches first, then the Windows ones, which only that tree has.
+flavour=""
+if [ "$windows" = 1 ]; then
+    for p in "$patch_dir"/windows/*.patch; do
+        [ -f "$p" ] && patches+=("$p")
+    done
+    flavour="-windows"
+fi
 if [ ${#patches[@]} -gt 0 ]; then
     patch_digest=$(cat "${patches[@]}" | sha256sum | cut -c1-12)
 else
     patch_digest=none
 fi
-tree="$debian_tree-patched-$patch_digest"
+tree="$debian_tree$flavour-patched-$patch_digest"
 
 # One run at a time per cache: builds in several folders may configure at once.
 mkdir -p "$cache_root"
@@ -167,7 +183,7 @@ version=$(apt-cache "${apt_private[@]}" showsrc "$JUCE_PACKAGE" 2>/dev/null | ch
 if [ "$version" != "$JUCE_DEBIAN_VERSION" ]; then
     echo "fetch-juce: $JUCE_SUITE no longer carries $JUCE_PACKAGE $JUCE_DEBIAN_VERSION; taking $version, its newest revision of $JUCE_UPSTREAM_VERSION" >&2
     debian_tree="$cache_root/juce-$version"
-    tree="$debian_tree-patched-$patch_digest"
+    tree="$debian_tree$flavour-patched-$patch_digest"
     if [ -f "$tree/.brineflux-ok" ] && check_tree "$tree"; then
         echo "$tree"
         exit 0

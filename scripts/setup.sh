@@ -6,9 +6,14 @@
 #
 #   scripts/setup.sh          what the build of the plug-in and its tools needs, and nothing else
 #   scripts/setup.sh --tests  also what only the test suite uses (GoogleTest, MPFR, lilv, a DAW, ...)
-#   scripts/setup.sh --bench  also Google Benchmark, for scripts/bench.sh
+#   scripts/setup.sh --bench  also Google Benchmark and Debian's LV2 peers (Calf, Dragonfly) with lilv,
+#                             for scripts/bench.sh
 #   scripts/setup.sh --arm64  also the arm64 cross build (scripts/check-arm64.sh): Debian's cross
 #                             compiler, qemu-user and the arm64 (multiarch) development packages
+#   scripts/setup.sh --windows  also the Windows x64 cross build (scripts/check-windows.sh): Debian's
+#                             MinGW-w64 cross compiler (GCC, POSIX threads), zlib for MinGW, Wine
+#                             to run the Windows programs, NSIS for the installer; and the Windows
+#                             headers that Debian 12's MinGW-w64 lacks (scripts/fetch-mingw-w64.sh)
 #   --no-juce                 install packages only; do not fetch JUCE
 #   --simulate                install nothing and fetch nothing: only resolve the installation of
 #                             what is missing (apt-get --simulate), failing if any of it cannot be had
@@ -36,6 +41,11 @@ test_packages=(
     debootstrap git sox libsox-fmt-all ffmpeg
 )
 bench_packages=(libbenchmark-dev liblilv-dev lv2-dev calf-plugins dragonfly-reverb-lv2)
+# MinGW-w64's GCC with POSIX threads (std::thread, std::mutex, which JUCE uses), its tools (widl
+# and the rest), zlib for MinGW, Wine to run the Windows programs (the build runs JUCE's VST3 helper
+# under it), NSIS for the installer, and an X server for the Windows programs that open a window.
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+    wine64 nsis xvfb xauth)
 # The same development packages for arm64, beside the host's through multiarch.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user)
 # pkgconf brings the cross pkg-config; libstdc++6 the C++ library the arm64 programs run on.
@@ -48,15 +58,17 @@ done
 fetch_juce=1
 simulate=0
 arm64=0
+windows=0
 for arg in "$@"; do
     case "$arg" in
         --tests) packages+=("${test_packages[@]}") ;;
         --bench) packages+=("${bench_packages[@]}") ;;
         --arm64) packages+=("${arm64_packages[@]}") arm64=1 ;;
+        --windows) packages+=("${windows_packages[@]}") windows=1 ;;
         --no-juce) fetch_juce=0 ;;
         --simulate) simulate=1 fetch_juce=0 ;;
         *)
-            echo "usage: scripts/setup.sh [--tests] [--bench] [--arm64] [--no-juce] [--simulate]" >&2
+            echo "usage: scripts/setup.sh [--tests] [--bench] [--arm64] [--windows] [--no-juce] [--simulate]" >&2
             exit 2
             ;;
     esac
@@ -87,3 +99,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 [ "$fetch_juce" = 0 ] || "$(dirname "$0")/fetch-juce.sh" >/dev/null
+if [ "$fetch_juce" = 1 ] && [ "$windows" = 1 ]; then
+    "$(dirname "$0")/fetch-juce.sh" --windows >/dev/null
+    "$(dirname "$0")/fetch-mingw-w64.sh" >/dev/null
+fi

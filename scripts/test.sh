@@ -12,8 +12,11 @@
 # The arm64 stage (scripts/check-arm64.sh) cross-builds the plug-in for arm64 and, under qemu,
 # renders every golden case with it: the same bytes as on x86-64.
 #
-# BRINEFLUX_QUICK=1 (or --quick) skips the fresh-machine, sanitizer, fuzzing and arm64 stages, for
-# quick local runs.
+# The Windows stage (scripts/check-windows.sh) cross-builds the plug-in and the tools for Windows x64
+# with MinGW-w64 and, under Wine, renders every golden case with them: the same bytes as on Linux.
+#
+# BRINEFLUX_QUICK=1 (or --quick) skips the fresh-machine, sanitizer, fuzzing, arm64 and Windows
+# stages, for quick local runs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRINEFLUX_BUILD_DIR:-$here/build}"
@@ -65,6 +68,7 @@ if [ "$quick" != 1 ]; then
     stage "ThreadSanitizer" "$here/scripts/sanitizers.sh" tsan
     stage "fuzzing" "$here/scripts/sanitizers.sh" fuzz
     stage "arm64 (cross build, qemu)" "$here/scripts/check-arm64.sh"
+    stage "Windows (cross build, Wine)" env BRINEFLUX_BUILD_DIR="$build" "$here/scripts/check-windows.sh"
 fi
 
 stage "ctest" bash -c 'cd "$1" && ctest --output-on-failure -j2' _ "$build"

@@ -3,11 +3,15 @@
 #include "PluginHost.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+
+#if JUCE_PLUGINHOST_LV2
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 namespace brineflux::host
 {
+#if JUCE_PLUGINHOST_LV2
 namespace
 {
 // Sends this process's standard error to /dev/null while it exists.
@@ -43,6 +47,7 @@ private:
     int saved = -1;
 };
 } // namespace
+#endif
 
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage)
 {
@@ -67,6 +72,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, d
 
 std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage)
 {
+#if ! JUCE_PLUGINHOST_LV2
+    // The Windows build hosts VST3 alone (cmake/BrinefluxHostKit.cmake).
+    juce::ignoreUnused (sampleRate, blockSize);
+    errorMessage = "this build loads no LV2 plug-ins: " + bundle.getFullPathName();
+    return nullptr;
+#else
     if (!bundle.isDirectory())
     {
         errorMessage = "no LV2 bundle at " + bundle.getFullPathName();
@@ -90,5 +101,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, do
     }
 
     return format.createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, errorMessage);
+#endif
 }
 } // namespace brineflux::host

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
+# The C libraries that the Windows cross build links and Debian has no MinGW package of, built from
+# Debian's own source packages with the MinGW-w64 cross compiler, static, each into a prefix of its
+# own in the cache (~/.cache/brineflux/mingw-<package>-<version>-<digest>/), with their CMake
+# packages and pkg-config files, where cmake/x86_64-w64-mingw32.cmake finds them as the Linux build
+# finds the system's:
+#
+#   expat        the saved state is checked with expat before JUCE reads it (source/StateDocument.h)
+#   libpng1.6    JUCE's PNG writer (brineflux-snapshot's picture, brineflux-render's --plot): Debian's
+#                JUCE is repacked without its bundled copy, and reads the system's libpng instead
+#   libsndfile   reading and writing audio files (pkg-config module sndfile, as on Linux); WAV, AIFF,
+#                W64, RF64, CAF and its other own formats, without external codecs (FLAC, Ogg,
+#                Vorbis, Opus, MPEG)
+#
+# Each source package is the one this machine's Debian release carries (its deb-src index, read
+# through a private apt configuration: the system's apt setup is not touched; apt checks the files
+# against the archive's signed index), unpacked with dpkg-source -x (Debian's patches applied), and
+# compiled like the plug-in's code: no fast-math, no contraction into fused multiply-adds. A prefix
+# is named after its package's version and its own recipe below, so a library is built again only
+# when one of them changes.
+#
+#   scripts/build-mingw-libraries.sh    build what is missing; print the prefixes, one a line
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+libraries=(expat libpng1.6 libsndfile)
+
+fail() {
+    echo "build-mingw-libraries: $1" >&2
+    [ $# -gt 1 ] && echo "build-mingw-libraries: what to do: $2" >&2
+    exit 1
+}
+[ $# -eq 0 ] || { echo "usage: scripts/build-mingw-libraries.sh" >&2; exit 2; }
+command -v x86_64-w64-mingw32-gcc-posix >/dev/null || fail "the MinGW-w64 cross compiler is missing" "scripts/setup.sh --windows"
+
+cache_root="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}"
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+[ -n "$codename" ] || fail "no release code name in /etc/os-release"
+
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.build-mingw-libraries.lock"
+flock 9
+
+# The private apt configuration: this release's source index.
+work="$cache_root/apt-$codename-src"
+apt_private=(
+    -o "Dir::Etc::SourceList=$work/sources.list"
+    -o "Dir::Etc::SourceParts=$work/sources.list.d"
+    -o "Dir::State::Lists=$work/lists"
+    -o "Dir::Cache::Archives=$work/archives"
+    -o "Dir::Cache::pkgcache="
+    -o "Dir::Cache::srcpkgcache="
+    -o "APT::Sandbox::User=root"
+)
+index_read=0
+read_index() {
+    [ "$index_read" = 0 ] || return 0
+    local archive keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    archive=$("$here/scripts/debian-archive.sh") || fail "no Debian archive to fetch sources from" "add one to apt's sources"
+    mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/sources.list.d"
+    echo "deb-src [signed-by=$keyring] $archive $codename main" >"$work/sources.list"
+    echo "build-mingw-libraries: reading the $codename source index" >&2
+    apt-get "${apt_private[@]}" -qq update >&2 || fail "apt-get update of the private $codename deb-src list failed"
+    index_read=1
+}
+
+# The version of each source package: the one recorded in the cache by an earlier run, or else the
+# index's (recorded then), so that later runs neither read the index nor build anew.
+versions_file="$cache_root/mingw-libraries-versions-$codename.txt"
+touch "$versions_file"
+version_of() {
+    local library="$1" version
+    version=$(awk -v l="$library" '$1 == l {print $2}' "$versions_file")
+    if [ -z "$version" ]; then
+        read_index
+        version=$(apt-cache "${apt_private[@]}" showsrc "$library" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -V | tail -n 1)
+        [ -n "$version" ] || fail "$codename carries no source package $library"
+        echo "$library $version" >>"$versions_file"
+    fi
+    echo "$version"
+}
+
+flags="-O2 -fno-fast-math -ffp-contract=off"
+# The cross build's CMake options, installing into PREFIX, in the array `cross`.
+set_cross() {
+    cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
+        -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix
+        -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres -DCMAKE_FIND_ROOT_PATH=/usr/x86_64-w64-mingw32
+        -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+        -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_INSTALL_PREFIX="$1" -DBUILD_SHARED_LIBS=OFF
+        -DCMAKE_C_FLAGS_RELEASE="$flags")
+}
+
+# One recipe per library: configure, build and install SOURCE into PREFIX (the log is standard output).
+recipe_expat() {
+    local source="$1" prefix="$2"
+    # Debian builds expat with its configure script, whose configuration header defines XML_DTD as
+    # 1, and Debian's patches test XML_DTD == 1; the CMake build's header defines it empty, so it is
+    # given the value the patches expect.
+    set_cross "$prefix"
+    cmake -S "$source/expat" -B "$source-build" "${cross[@]}" \
+        -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+        -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_FUZZERS=OFF &&
+        sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$source-build/expat_config.h" &&
+        grep -qx '#define XML_DTD 1' "$source-build/expat_config.h" &&
+        cmake --build "$source-build" && cmake --install "$source-build"
+}
+recipe_libpng1.6() {
+    local source="$1" prefix="$2"
+    # Against MinGW's zlib (libz-mingw-w64-dev); the static library alone.
+    set_cross "$prefix"
+    cmake -S "$source" -B "$source-build" "${cross[@]}" \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF \
+        -DZLIB_ROOT=/usr/x86_64-w64-mingw32 -DSKIP_INSTALL_PROGRAMS=ON &&
+        cmake --build "$source-build" && cmake --install "$source-build"
+}
+recipe_libsndfile() {
+    local source="$1" prefix="$2"
+    # libsndfile's own formats only: no FLAC, Ogg, Vorbis, Opus or MPEG codecs, no programs.
+    set_cross "$prefix"
+    cmake -S "$source" -B "$source-build" "${cross[@]}" \
+        -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_PKGCONFIG_MODULE=ON \
+        -DENABLE_PACKAGE_CONFIG=ON &&
+        cmake --build "$source-build" && cmake --install "$source-build"
+}
+
+for library in "${libraries[@]}"; do
+    version=$(version_of "$library")
+    digest=$( { echo "$version $flags"; declare -f set_cross "recipe_$library"; } | sha256sum | cut -c1-12)
+    prefix="$cache_root/mingw-$library-$version-$digest"
+    if [ ! -f "$prefix/.brineflux-ok" ]; then
+        read_index
+        build_root="$cache_root/mingw-build-$library"
+        rm -rf "$build_root" "$prefix" "$prefix.tmp"
+        mkdir -p "$build_root/download"
+        echo "build-mingw-libraries: downloading $library $version" >&2
+        (cd "$build_root/download" && apt-get "${apt_private[@]}" -qq source --download-only "$library=$version" >&2) \
+            || fail "apt-get source $library=$version failed" "remove the line of $library from $versions_file and rerun, to take the index's version"
+        dpkg-source --no-check -x "$build_root"/download/*.dsc "$build_root/source" >/dev/null \
+            || fail "dpkg-source -x of $library failed"
+        echo "build-mingw-libraries: building $library $version for Windows x64" >&2
+        "recipe_$library" "$build_root/source" "$prefix.tmp" >"$build_root.log" 2>&1 \
+            || { tail -n 30 "$build_root.log" >&2; fail "building $library for Windows failed (the whole log: $build_root.log)"; }
+        # The .pc and CMake files name the prefix they were installed into.
+        find "$prefix.tmp" \( -name '*.pc' -o -name '*.cmake' \) -exec sed -i "s|$prefix.tmp|$prefix|g" {} +
+        rm -rf "$prefix.tmp/share/doc" "$build_root" "$build_root.log"
+        mv "$prefix.tmp" "$prefix"
+        touch "$prefix/.brineflux-ok"
+    fi
+    echo "$prefix"
+done

@@ -1,0 +1,300 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 Varno
+# The plug-in sounds the same on Windows x64 as on Linux. Cross-builds the VST3 module, the
+# Standalone, brineflux-render and brineflux-snapshot for Windows with Debian's MinGW-w64
+# (cmake/x86_64-w64-mingw32.cmake, into BRINEFLUX_WINDOWS_BUILD_DIR, default build-windows/),
+# checks the VST3 bundle's layout (JUCE's helper wrote its moduleinfo.json under Wine) and that
+# every program imports only DLLs that Windows itself has, and then, under Debian's wine64 (in a
+# Wine prefix of the build folder's own, WINEDEBUG=-all):
+#
+#   - renders every golden case (tests/golden/GoldenCases.h, as tests/render/GoldenRenderTest.cpp
+#     renders them) with the Windows render tool and VST3 module: the samples of the committed
+#     golden renders, byte for byte;
+#   - prints the digests of the maths functions (tests/maths/MathsDigest.cpp, built for Windows):
+#     those of Linux;
+#   - renders a factory preset with the Windows build and the native one (BRINEFLUX_BUILD_DIR,
+#     default build/, when it has brineflux-render): the same bytes;
+#   - renders through a file name in UTF-8 with letters of three scripts: the file has that name.
+#
+# This is proven under Wine, not on Windows itself. The runs under Wine are recorded: a run with the
+# same Windows and native builds, sources, golden files and packages as one that passed says so on
+# one line instead (BRINEFLUX_WINDOWS=always runs them again).
+#
+# Installs what it needs first (scripts/setup.sh --windows). Prints one line per check and exits
+# non-zero at the first difference. Every Wine process it starts is stopped when it ends.
+#
+#   scripts/check-windows.sh
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BRINEFLUX_WINDOWS_BUILD_DIR:-$here/build-windows}"
+native="${BRINEFLUX_BUILD_DIR:-$here/build}"
+work="$build/windows-check"
+prefix="$build/wine-prefix"
+launcher="$here/cmake/wine-launcher.sh"
+
+fail() {
+    echo "check-windows: $*" >&2
+    exit 1
+}
+step() {
+    echo "check-windows: $*"
+}
+start=$SECONDS
+
+# Wine's server for this prefix, and every program under it, stops when the check ends.
+stop_wine() {
+    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+}
+trap stop_wine EXIT
+
+"$here/scripts/setup.sh" --windows >/dev/null
+mkdir -p "$build"
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/x86_64-w64-mingw32.cmake" >"$build/windows-configure.log" 2>&1 \
+    || { cat "$build/windows-configure.log" >&2; fail "configuring the Windows build failed"; }
+cmake --build "$build" >"$build/windows-build.log" 2>&1 || { tail -n 40 "$build/windows-build.log" >&2; fail "the Windows build failed"; }
+step "built for Windows x64 in $((SECONDS - start)) s"
+
+render="$build/tools/render/brineflux-render.exe"
+snapshot="$build/tools/snapshot/brineflux-snapshot.exe"
+standalone="$build/Brineflux_artefacts/Release/Standalone/Brineflux.exe"
+vst3="$build/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
+vst3_module="$vst3/Contents/x86_64-win/Brineflux.vst3"
+for f in "$render" "$snapshot" "$standalone" "$vst3_module"; do
+    [ -f "$f" ] || fail "the Windows build did not make $f"
+    file -b "$f" | grep -q 'PE32+ .*x86-64' || fail "$f is not a Windows x64 program: $(file -b "$f")"
+done
+file -b "$vst3_module" | grep -q '(DLL)' || fail "$vst3_module is not a DLL: $(file -b "$vst3_module")"
+[ -s "$vst3/Contents/Resources/moduleinfo.json" ] || fail "no Contents/Resources/moduleinfo.json in $vst3"
+grep -q '"Name": "BRINEFLUX"' "$vst3/Contents/Resources/moduleinfo.json" \
+    || fail "moduleinfo.json does not name the plug-in BRINEFLUX"
+native_moduleinfo="$native/Brineflux_artefacts/Release/VST3/Brineflux.vst3/Contents/Resources/moduleinfo.json"
+if [ -f "$native_moduleinfo" ]; then
+    diff <(tr -d '\r' <"$native_moduleinfo") <(tr -d '\r' <"$vst3/Contents/Resources/moduleinfo.json") >&2 \
+        || fail "moduleinfo.json differs from Linux's ($native_moduleinfo)"
+fi
+step "bundle: Brineflux.vst3/Contents/x86_64-win/Brineflux.vst3 and Contents/Resources/moduleinfo.json (written by JUCE's helper under Wine$([ -f "$native_moduleinfo" ] && echo ", the same as Linux's"))"
+
+# The flags, from the debug information: every compilation unit of ours and JUCE's in the VST3
+# module and the render tool took part in the renders below, and each must have been compiled
+# without contraction into fused multiply-adds and without fast-math; the plug-in's at -O3 (JUCE's
+# window modules at -O1). MinGW-w64's own runtime, linked in statically (its start-up code, libgcc,
+# libstdc++, winpthread), is Debian's build of it, as on Linux the shared runtime is.
+check_flags() {
+    local binary="$1" want_level="$2" units bad
+    units=$(x86_64-w64-mingw32-objdump --dwarf=info "$binary" 2>/dev/null | awk '
+        /DW_AT_producer/ { sub(/^[^:]*: /, ""); producer = $0 }
+        /DW_AT_name/ && producer != "" { sub(/^[^:]*: (\([^)]*\): )?/, ""); print $0 "\t" producer; producer = "" }' |
+        awk -F'\t' '$1 ~ /(source|tools|modules)\/.*\.(cpp|c)$/')
+    [ -n "$units" ] || fail "no debug information in $binary"
+    bad=$(awk -F'\t' '$2 !~ /-ffp-contract=off/ || $2 ~ /-ffast-math|-Ofast/ { print $1 }' <<<"$units")
+    [ -z "$bad" ] || fail "$binary: compiled with contraction or fast-math: $bad"
+    if [ -n "$want_level" ]; then
+        bad=$(awk -F'\t' -v level="$want_level" '$1 ~ /(source|juce_[a-z_]+)\/[^\/]+\.(cpp|c)$/ {
+                n = split($2, words, " "); last = ""
+                for (i = 1; i <= n; i++) if (words[i] ~ /^-O[0-3s]$/) last = words[i]
+                expected = $1 ~ /\/juce_(graphics|gui_basics|gui_extra)\// ? "-O1" : level
+                if ($1 !~ /\/tools\// && last != expected) print $1 " (" last ")" }' <<<"$units")
+        [ -z "$bad" ] || fail "$binary: not compiled at $want_level: $bad"
+    fi
+    echo "$(wc -l <<<"$units")"
+}
+n=$(check_flags "$vst3_module" -O3)
+step "flags: the Windows VST3 module's $n compilation units of ours and JUCE's have -ffp-contract=off and no fast-math; the audio path -O3, the window's JUCE modules -O1"
+n=$(check_flags "$render" "")
+step "flags: the Windows render tool's $n compilation units of ours and JUCE's have -ffp-contract=off, no fast-math"
+
+# Every DLL a program imports must be one that Windows itself has: the C and C++ runtimes and
+# winpthread are linked statically (cmake/x86_64-w64-mingw32.cmake), so no MinGW DLL is needed
+# beside the programs. The list is Windows' own system DLLs that these programs use (all in
+# System32 on Windows 10); any other fails.
+windows_dlls="advapi32 comctl32 comdlg32 crypt32 dbghelp dcomp dwmapi gdi32 imm32 kernel32 msvcrt ole32 oleaut32 \
+opengl32 rpcrt4 setupapi shell32 shlwapi user32 uuid version winmm wininet ws2_32 d2d1 d3d11 dxgi \
+dwrite shcore uiautomationcore usp10 iphlpapi"
+for f in "$render" "$snapshot" "$standalone" "$vst3_module"; do
+    imports=$(x86_64-w64-mingw32-objdump -p "$f" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
+    [ -n "$imports" ] || fail "$f: no imports listed"
+    for dll in $imports; do
+        grep -qw "${dll%.dll}" <<<"$windows_dlls" || fail "$(basename "$f") imports $dll, which Windows does not have"
+    done
+    step "imports: $(basename "$f"): $(tr '\n' ' ' <<<"$imports")"
+done
+
+run_windows() {
+    LC_ALL=C.UTF-8 "$launcher" "$prefix" "$@"
+}
+
+# libsndfile for Windows (scripts/build-mingw-libraries.sh), found through its pkg-config module
+# sndfile as the Linux build finds the system's: a program linked with it writes a WAV file through
+# a UTF-16 file name under Wine and reads it back.
+sndfile_pc=""
+for library_prefix in $("$here/scripts/build-mingw-libraries.sh"); do
+    [ -f "$library_prefix/lib/pkgconfig/sndfile.pc" ] && sndfile_pc="$library_prefix/lib/pkgconfig"
+done
+[ -n "$sndfile_pc" ] || fail "no sndfile.pc among the MinGW libraries"
+mkdir -p "$build/windows-sndfile"
+cat >"$build/windows-sndfile/probe.c" <<'C'
+#define ENABLE_SNDFILE_WINDOWS_PROTOTYPES 1
+#include <windows.h>
+#include <sndfile.h>
+#include <stdio.h>
+int main (void)
+{
+    static const float samples[4] = { 0.0f, 0.25f, -0.5f, 1.0f };
+    float back[4] = { 0 };
+    SF_INFO info = { 0 };
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    const wchar_t* name = L"probe-\u00e9\u03a9\u65e5.wav";
+    SNDFILE* file = sf_wchar_open (name, SFM_WRITE, &info);
+    if (file == NULL || sf_writef_float (file, samples, 4) != 4) { fprintf (stderr, "write: %s\n", sf_strerror (file)); return 1; }
+    sf_close (file);
+    SF_INFO readInfo = { 0 };
+    file = sf_wchar_open (name, SFM_READ, &readInfo);
+    if (file == NULL || sf_readf_float (file, back, 4) != 4) { fprintf (stderr, "read: %s\n", sf_strerror (file)); return 1; }
+    sf_close (file);
+    for (int i = 0; i < 4; ++i)
+        if (back[i] != samples[i]) { fprintf (stderr, "sample %d differs\n", i); return 1; }
+    printf ("%s\n", sf_version_string());
+    return 0;
+}
+C
+sndfile_flags=$(PKG_CONFIG_LIBDIR="$sndfile_pc" pkg-config --cflags --libs --static sndfile)
+# shellcheck disable=SC2086
+x86_64-w64-mingw32-gcc-posix -O2 -static "$build/windows-sndfile/probe.c" -o "$build/windows-sndfile/probe.exe" $sndfile_flags \
+    || fail "a program cannot be linked with the Windows libsndfile through pkg-config (sndfile)"
+sndfile_version=$(cd "$build/windows-sndfile" && rm -f probe-*.wav && run_windows "$build/windows-sndfile/probe.exe" </dev/null | tr -d '\r') \
+    || fail "the Windows libsndfile failed to write and read back a WAV file under Wine"
+step "libsndfile: $sndfile_version for Windows, static, found through pkg-config (sndfile): writes and reads back a float WAV through a UTF-16 file name under Wine"
+
+# The data chunk of a WAV file, the first N bytes of it (all when N is empty), to standard output.
+wav_data() {
+    python3 - "$1" "${2:-}" <<'PYTHON'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+    sys.exit("not a WAV file: " + sys.argv[1])
+pos = 12
+while pos + 8 <= len(data):
+    kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+    if kind == b"data":
+        chunk = data[pos + 8:pos + 8 + size]
+        if sys.argv[2]:
+            chunk = chunk[:int(sys.argv[2])]
+        sys.stdout.buffer.write(chunk)
+        sys.exit(0)
+    pos += 8 + size + (size & 1)
+sys.exit("no data chunk in " + sys.argv[1])
+PYTHON
+}
+
+# The maths digest program, built for Windows as check-arm64-maths.sh builds it for arm64.
+digest_windows="$build/windows-maths/digest-windows.exe"
+digest_native="$build/windows-maths/digest-native"
+mkdir -p "$build/windows-maths"
+maths_sources=("$here/tests/maths/MathsDigest.cpp" "$here/source/maths/MathsBlock.cpp")
+maths_flags=(-std=c++17 -O3 -ffp-contract=off -Wno-psabi -I"$here/source")
+# Compiled again only when a source or this script changed; the Windows program without a link
+# time stamp, so that the same sources give the same bytes (and the same record key below).
+stale() {
+    local target="$1" f
+    [ -f "$target" ] || return 0
+    for f in "${maths_sources[@]}" "$here"/source/maths/*.h "$here"/tests/maths/*.h "$0"; do
+        [ "$f" -nt "$target" ] && return 0
+    done
+    return 1
+}
+if stale "$digest_windows"; then
+    x86_64-w64-mingw32-g++-posix "${maths_flags[@]}" -static -Wl,--no-insert-timestamp "${maths_sources[@]}" -o "$digest_windows"
+fi
+if stale "$digest_native"; then
+    g++ "${maths_flags[@]}" "${maths_sources[@]}" -o "$digest_native"
+fi
+
+# The runs under Wine, each against the committed golden files or the native build.
+native_render="$native/tools/render/brineflux-render"
+native_vst3="$native/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
+wine_checks() {
+    rm -rf "$work"
+    mkdir -p "$work"
+
+    # Every golden render case: name and arguments, from the table of tests/golden/GoldenCases.h.
+    cases=$(sed -n '/renderCases\[\] *=/,/^};/p' "$here/tests/golden/GoldenCases.h" |
+        sed -n 's/^ *{ *"\([^"]*\)", *"\([^"]*\)" *}.*/\1|\2/p')
+    [ -n "$cases" ] || fail "no render cases found in tests/golden/GoldenCases.h"
+    count=0
+    while IFS='|' read -r name arguments; do
+        read -r -a args <<<"$arguments"
+        golden="$here/tests/golden/renders/$name.wav"
+        run_windows "$render" --plugin "$vst3" --float --quiet -o "$work/$name.wav" "${args[@]}" </dev/null \
+            || fail "$name: the Windows render failed"
+        wav_data "$golden" >"$work/$name.golden.raw"
+        wav_data "$work/$name.wav" "$(stat -c %s "$work/$name.golden.raw")" >"$work/$name.windows.raw"
+        cmp "$work/$name.golden.raw" "$work/$name.windows.raw" \
+            || fail "$name: the Windows render differs from tests/golden/renders/$name.wav"
+        count=$((count + 1))
+    done <<<"$cases"
+    step "golden: all $count golden renders, rendered on Windows x64 (Wine), are the committed ones byte for byte"
+
+    # The maths functions' digests.
+    stride=1009
+    "$digest_native" "$stride" >"$work/maths-native.txt"
+    run_windows "$digest_windows" "$stride" </dev/null | tr -d '\r' >"$work/maths-windows.txt"
+    diff -u "$work/maths-native.txt" "$work/maths-windows.txt" >&2 || fail "maths: Windows differs from $(uname -m) Linux"
+    step "maths: Windows gives the same bits as Linux for every 1 in $stride floats of every function ($(wc -l <"$work/maths-native.txt") digests)"
+
+    # A factory preset, rendered by both builds.
+    preset="Bitcrushed Hall"
+    if [ -x "$native_render" ]; then
+        run_windows "$render" --plugin "$vst3" --preset "$preset" --float --quiet -o "$work/preset-windows.wav" </dev/null \
+            || fail "the Windows render of the preset $preset failed"
+        "$native_render" --preset "$preset" --float --quiet -o "$work/preset-native.wav" \
+            || fail "the native render of the preset $preset failed"
+        cmp "$work/preset-native.wav" "$work/preset-windows.wav" || fail "the preset $preset renders differently on Windows"
+        step "preset: $preset renders the same bytes on Windows as on Linux"
+    else
+        step "preset: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
+    fi
+
+    # A file name in UTF-8 with letters of three scripts: written under that name, the same bytes
+    # as the first golden case.
+    name=$(head -n 1 <<<"$cases" | cut -d'|' -f1)
+    utf8_name="$work/Klänge-Ωμέγα-日本語.wav"
+    run_windows "$render" --plugin "$vst3" --float --quiet -o "$utf8_name" </dev/null \
+        || fail "the Windows render to a UTF-8 file name failed"
+    [ -f "$utf8_name" ] || fail "the Windows render did not write $(basename "$utf8_name") under that name: $(ls "$work" | grep -v '\.raw$' | tr '\n' ' ')"
+    wav_data "$utf8_name" "$(stat -c %s "$work/$name.golden.raw")" | cmp - "$work/$name.golden.raw" \
+        || fail "the render to $(basename "$utf8_name") differs from the golden $name"
+    step "UTF-8: a render to $(basename "$utf8_name") is written under that name, the golden $name byte for byte"
+}
+
+# The runs under Wine are deterministic: their outcome is a function of the Windows and the native
+# builds, the golden files, the sources the maths digests compile from, the scripts that run them
+# and this machine's packages (the compilers, Wine). A pass is recorded in
+# ~/.cache/brineflux/windows/ under the SHA-256 of all of these (scripts/record-key.sh), and a run
+# with exactly that key says so on one line instead of running them again. BRINEFLUX_WINDOWS=always
+# runs them regardless (and records their pass). Without a native build there is no record.
+records="${BRINEFLUX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brineflux}/windows"
+record=""
+if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
+    dpkg-query -W -f '${binary:Package} ${Version}\n' >"$build/windows-packages.txt"
+    key=$("$here/scripts/record-key.sh" "$render" "$vst3" "$digest_windows" "$digest_native" \
+        "$native_render" "$native_vst3" "$here/source" "$here/tests/maths" "$here/tests/golden" \
+        "$here/scripts/check-windows.sh" "$launcher" "$build/windows-packages.txt")
+    record="$records/$key"
+fi
+if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_WINDOWS:-}" != always ]; then
+    step "golden, maths, preset and UTF-8 runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
+else
+    wine_checks
+    if [ -n "$record" ]; then
+        mkdir -p "$records"
+        echo "passed $(date -u +%FT%TZ)" >"$record.tmp.$$"
+        mv "$record.tmp.$$" "$record"
+    fi
+fi
+
+step "passed in $((SECONDS - start)) s (proven under Wine, not on Windows itself)"
