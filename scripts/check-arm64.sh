@@ -40,6 +40,8 @@ step() {
     echo "check-arm64: $*"
 }
 start=$SECONDS
+# The golden and preset runs, shared with the other cross build's check.
+source "$here/scripts/cross-checks.sh"
 
 "$here/scripts/setup.sh" --arm64 >/dev/null
 mkdir -p "$build"
@@ -98,27 +100,6 @@ run_arm64() {
     qemu-aarch64 "$@"
 }
 
-# The data chunk of a WAV file, the first N bytes of it (all when N is empty), to standard output.
-wav_data() {
-    python3 - "$1" "${2:-}" <<'PYTHON'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-    sys.exit("not a WAV file: " + sys.argv[1])
-pos = 12
-while pos + 8 <= len(data):
-    kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-    if kind == b"data":
-        chunk = data[pos + 8:pos + 8 + size]
-        if sys.argv[2]:
-            chunk = chunk[:int(sys.argv[2])]
-        sys.stdout.buffer.write(chunk)
-        sys.exit(0)
-    pos += 8 + size + (size & 1)
-sys.exit("no data chunk in " + sys.argv[1])
-PYTHON
-}
-
 # The runs under qemu, each against the committed golden files or the native build.
 native_render="$native/tools/render/brineflux-render"
 native_vst3="$native/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
@@ -126,26 +107,11 @@ qemu_checks() {
     rm -rf "$work"
     mkdir -p "$work"
 
-    # Every golden render case: name and arguments, from the table of tests/golden/GoldenCases.h.
-    cases=$(sed -n '/renderCases\[\] *=/,/^};/p' "$here/tests/golden/GoldenCases.h" |
-        sed -n 's/^ *{ *"\([^"]*\)", *"\([^"]*\)" *}.*/\1|\2/p')
-    [ -n "$cases" ] || fail "no render cases found in tests/golden/GoldenCases.h"
-    count=0
-    while IFS='|' read -r name arguments; do
-        read -r -a args <<<"$arguments"
-        golden="$here/tests/golden/renders/$name.wav"
-        run_arm64 "$render" --plugin "$vst3" --float --quiet -o "$work/$name.wav" "${args[@]}" \
-            || fail "$name: the arm64 render failed"
-        wav_data "$golden" >"$work/$name.golden.raw"
-        wav_data "$work/$name.wav" "$(stat -c %s "$work/$name.golden.raw")" >"$work/$name.arm64.raw"
-        cmp "$work/$name.golden.raw" "$work/$name.arm64.raw" \
-            || fail "$name: the arm64 render differs from tests/golden/renders/$name.wav"
-        count=$((count + 1))
-    done <<<"$cases"
+    count=$(check_golden_renders run_arm64 arm64 "$render" "$vst3" "$work")
     step "golden: all $count golden renders, rendered on arm64 (qemu), are the committed ones byte for byte"
 
     # The same through the LV2 bundle: the LV2 wrapper's path into the same engine.
-    name=$(head -n 1 <<<"$cases" | cut -d'|' -f1)
+    name=$(golden_render_cases | head -n 1 | cut -d'|' -f1)
     run_arm64 "$render" --plugin "$lv2" --float --quiet -o "$work/$name-lv2.wav" || fail "$name: the arm64 LV2 render failed"
     wav_data "$work/$name-lv2.wav" "$(stat -c %s "$work/$name.golden.raw")" | cmp - "$work/$name.golden.raw" \
         || fail "$name: the arm64 LV2 bundle's render differs from the golden one"
@@ -174,17 +140,7 @@ EOF
     BRINEFLUX_BUILD_DIR="$build" "$here/scripts/check-arm64-maths.sh" | sed 's/^check-arm64-maths: /check-arm64: maths: /'
 
     # A factory preset, rendered by both builds.
-    if [ -x "$native_render" ]; then
-        preset="Bitcrushed Hall"
-        run_arm64 "$render" --plugin "$vst3" --preset "$preset" --float --quiet -o "$work/preset-arm64.wav" \
-            || fail "the arm64 render of the preset $preset failed"
-        "$native_render" --preset "$preset" --float --quiet -o "$work/preset-native.wav" \
-            || fail "the native render of the preset $preset failed"
-        cmp "$work/preset-native.wav" "$work/preset-arm64.wav" || fail "the preset $preset renders differently on arm64"
-        step "preset: $preset renders the same bytes on arm64 as on $(uname -m)"
-    else
-        step "preset: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
-    fi
+    check_preset_render run_arm64 arm64 "$render" "$vst3" "$native_render" "$work"
 }
 
 # The runs under qemu are deterministic: their outcome is a function of the arm64 and the native
@@ -199,7 +155,8 @@ if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
     dpkg-query -W -f '${binary:Package} ${Version}\n' >"$build/arm64-packages.txt"
     key=$("$here/scripts/record-key.sh" "$(command -v qemu-aarch64)" "$render" "$vst3" "$lv2" \
         "$native_render" "$native_vst3" "$here/source" "$here/tests/maths" "$here/tests/golden" \
-        "$here/scripts/check-arm64.sh" "$here/scripts/check-arm64-maths.sh" "$build/arm64-packages.txt")
+        "$here/scripts/check-arm64.sh" "$here/scripts/check-arm64-maths.sh" "$here/scripts/cross-checks.sh" \
+        "$here/scripts/build-maths-digest.sh" "$build/arm64-packages.txt")
     record="$records/$key"
 fi
 if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_ARM64:-}" != always ]; then

@@ -41,6 +41,8 @@ step() {
     echo "check-windows: $*"
 }
 start=$SECONDS
+# The golden and preset runs, shared with the other cross build's check.
+source "$here/scripts/cross-checks.sh"
 
 # Wine's server for this prefix, and every program under it, stops when the check ends.
 stop_wine() {
@@ -170,27 +172,6 @@ sndfile_version=$(cd "$build/windows-sndfile" && rm -f probe-*.wav && run_window
     || fail "the Windows libsndfile failed to write and read back a WAV file under Wine"
 step "libsndfile: $sndfile_version for Windows, static, found through pkg-config (sndfile): writes and reads back a float WAV through a UTF-16 file name under Wine"
 
-# The data chunk of a WAV file, the first N bytes of it (all when N is empty), to standard output.
-wav_data() {
-    python3 - "$1" "${2:-}" <<'PYTHON'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-    sys.exit("not a WAV file: " + sys.argv[1])
-pos = 12
-while pos + 8 <= len(data):
-    kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-    if kind == b"data":
-        chunk = data[pos + 8:pos + 8 + size]
-        if sys.argv[2]:
-            chunk = chunk[:int(sys.argv[2])]
-        sys.stdout.buffer.write(chunk)
-        sys.exit(0)
-    pos += 8 + size + (size & 1)
-sys.exit("no data chunk in " + sys.argv[1])
-PYTHON
-}
-
 # The maths digest program, built for Windows as check-arm64-maths.sh builds it for arm64.
 digest_windows="$build/windows-maths/digest-windows.exe"
 digest_native="$build/windows-maths/digest-native"
@@ -220,22 +201,7 @@ wine_checks() {
     rm -rf "$work"
     mkdir -p "$work"
 
-    # Every golden render case: name and arguments, from the table of tests/golden/GoldenCases.h.
-    cases=$(sed -n '/renderCases\[\] *=/,/^};/p' "$here/tests/golden/GoldenCases.h" |
-        sed -n 's/^ *{ *"\([^"]*\)", *"\([^"]*\)" *}.*/\1|\2/p')
-    [ -n "$cases" ] || fail "no render cases found in tests/golden/GoldenCases.h"
-    count=0
-    while IFS='|' read -r name arguments; do
-        read -r -a args <<<"$arguments"
-        golden="$here/tests/golden/renders/$name.wav"
-        run_windows "$render" --plugin "$vst3" --float --quiet -o "$work/$name.wav" "${args[@]}" </dev/null \
-            || fail "$name: the Windows render failed"
-        wav_data "$golden" >"$work/$name.golden.raw"
-        wav_data "$work/$name.wav" "$(stat -c %s "$work/$name.golden.raw")" >"$work/$name.windows.raw"
-        cmp "$work/$name.golden.raw" "$work/$name.windows.raw" \
-            || fail "$name: the Windows render differs from tests/golden/renders/$name.wav"
-        count=$((count + 1))
-    done <<<"$cases"
+    count=$(check_golden_renders run_windows windows "$render" "$vst3" "$work")
     step "golden: all $count golden renders, rendered on Windows x64 (Wine), are the committed ones byte for byte"
 
     # The maths functions' digests.
@@ -246,21 +212,11 @@ wine_checks() {
     step "maths: Windows gives the same bits as Linux for every 1 in $stride floats of every function ($(wc -l <"$work/maths-native.txt") digests)"
 
     # A factory preset, rendered by both builds.
-    preset="Bitcrushed Hall"
-    if [ -x "$native_render" ]; then
-        run_windows "$render" --plugin "$vst3" --preset "$preset" --float --quiet -o "$work/preset-windows.wav" </dev/null \
-            || fail "the Windows render of the preset $preset failed"
-        "$native_render" --preset "$preset" --float --quiet -o "$work/preset-native.wav" \
-            || fail "the native render of the preset $preset failed"
-        cmp "$work/preset-native.wav" "$work/preset-windows.wav" || fail "the preset $preset renders differently on Windows"
-        step "preset: $preset renders the same bytes on Windows as on Linux"
-    else
-        step "preset: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
-    fi
+    check_preset_render run_windows windows "$render" "$vst3" "$native_render" "$work"
 
     # A file name in UTF-8 with letters of three scripts: written under that name, the same bytes
     # as the first golden case.
-    name=$(head -n 1 <<<"$cases" | cut -d'|' -f1)
+    name=$(golden_render_cases | head -n 1 | cut -d'|' -f1)
     utf8_name="$work/Klänge-Ωμέγα-日本語.wav"
     run_windows "$render" --plugin "$vst3" --float --quiet -o "$utf8_name" </dev/null \
         || fail "the Windows render to a UTF-8 file name failed"
@@ -282,7 +238,7 @@ if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
     dpkg-query -W -f '${binary:Package} ${Version}\n' >"$build/windows-packages.txt"
     key=$("$here/scripts/record-key.sh" "$render" "$vst3" "$digest_windows" "$digest_native" \
         "$native_render" "$native_vst3" "$here/source" "$here/tests/maths" "$here/tests/golden" \
-        "$here/scripts/check-windows.sh" "$launcher" "$build/windows-packages.txt")
+        "$here/scripts/check-windows.sh" "$here/scripts/cross-checks.sh" "$launcher" "$build/windows-packages.txt")
     record="$records/$key"
 fi
 if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_WINDOWS:-}" != always ]; then
