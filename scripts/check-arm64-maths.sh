@@ -23,10 +23,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-sources=("$here/tests/maths/MathsDigest.cpp" "$here/source/maths/MathsBlock.cpp")
-flags=(-std=c++17 -O3 -ffp-contract=off -Wno-psabi -I"$here/source")
-g++ "${flags[@]}" "${sources[@]}" -o "$work/digest-native"
-aarch64-linux-gnu-g++ "${flags[@]}" -static "${sources[@]}" -o "$work/digest-arm64"
+"$here/scripts/build-maths-digest.sh" g++ "$work/digest-native"
+"$here/scripts/build-maths-digest.sh" aarch64-linux-gnu-g++ "$work/digest-arm64" -static
 
 "$work/digest-native" "$stride" >"$work/native.txt"
 qemu-aarch64 "$work/digest-arm64" "$stride" >"$work/arm64.txt"

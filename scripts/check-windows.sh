@@ -195,8 +195,7 @@ PYTHON
 digest_windows="$build/windows-maths/digest-windows.exe"
 digest_native="$build/windows-maths/digest-native"
 mkdir -p "$build/windows-maths"
-maths_sources=("$here/tests/maths/MathsDigest.cpp" "$here/source/maths/MathsBlock.cpp")
-maths_flags=(-std=c++17 -O3 -ffp-contract=off -Wno-psabi -I"$here/source")
+maths_sources=("$here/tests/maths/MathsDigest.cpp" "$here"/source/maths/MathsBlock*.cpp "$here/scripts/build-maths-digest.sh")
 # Compiled again only when a source or this script changed; the Windows program without a link
 # time stamp, so that the same sources give the same bytes (and the same record key below).
 stale() {
@@ -208,10 +207,10 @@ stale() {
     return 1
 }
 if stale "$digest_windows"; then
-    x86_64-w64-mingw32-g++-posix "${maths_flags[@]}" -static -Wl,--no-insert-timestamp "${maths_sources[@]}" -o "$digest_windows"
+    "$here/scripts/build-maths-digest.sh" x86_64-w64-mingw32-g++-posix "$digest_windows" -static -Wl,--no-insert-timestamp
 fi
 if stale "$digest_native"; then
-    g++ "${maths_flags[@]}" "${maths_sources[@]}" -o "$digest_native"
+    "$here/scripts/build-maths-digest.sh" g++ "$digest_native"
 fi
 
 # The runs under Wine, each against the committed golden files or the native build.

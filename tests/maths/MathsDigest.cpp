@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: 2026 Varno
 //
 // Prints a digest of the signal path's maths over every Nth float (N the argument, default 61) of
-// each function's domain (MathsFunctions.h), scalar and block versions, one line per function: the
-// same lines on two machines mean the same bits.
+// each function's domain (MathsFunctions.h), scalar and block versions (the block versions at every
+// vector width the processor offers), one line per function: the same lines on two machines mean the
+// same bits.
 // scripts/check-arm64-maths.sh compares a cross-built arm64 copy, run under qemu-user, with the
 // native one.
 
@@ -47,23 +48,54 @@ void digestOf (const MathsFunction& f)
     std::printf ("%-16s %016" PRIx64 "\n", f.name, d.value);
 }
 
-// The block version at the processor's widest vector width, over the same inputs in blocks of 64.
-void blockDigestOf (const MathsFunction& f)
+// The digest of the block version at one vector width, over the same inputs in blocks of 64.
+std::uint64_t blockDigestAtWidth (const MathsFunction& f, const std::vector<float>& in)
 {
     const auto block = brineflux::maths::blockFunctions().*f.block;
-    Digest d;
-    std::vector<float> in, out;
-    for (std::uint64_t b = f.firstBits; b <= lastDigestedBits (f); b += stride)
-        in.push_back (floatFromBits ((std::uint32_t) b));
-    out.resize (in.size());
+    std::vector<float> out (in.size());
     for (std::size_t start = 0; start < in.size(); start += 64)
     {
         const auto n = (int) std::min<std::size_t> (64, in.size() - start);
         block (in.data() + start, out.data() + start, n);
     }
+    Digest d;
     for (auto v : out)
         d.add (v);
-    std::printf ("%-16s %016" PRIx64 "\n", (std::string (f.name) + "Block").c_str(), d.value);
+    return d.value;
+}
+
+// The block version at every vector width the processor offers. The widths must agree, so one line
+// stands for all of them and machines with other widths (arm64's two lanes, x86-64's two to eight)
+// print the same lines; a disagreement is reported and fails the program.
+bool blockDigestOf (const MathsFunction& f)
+{
+    std::vector<float> in;
+    for (std::uint64_t b = f.firstBits; b <= lastDigestedBits (f); b += stride)
+        in.push_back (floatFromBits ((std::uint32_t) b));
+
+    std::uint64_t first = 0;
+    int firstLanes = 0;
+    bool agree = true;
+    for (const int lanes : {2, 4, 8})
+    {
+        if (! brineflux::maths::detail::holdBlockFunctionsAtWidth (lanes))
+            continue;
+        const auto digest = blockDigestAtWidth (f, in);
+        if (firstLanes == 0)
+        {
+            first = digest;
+            firstLanes = lanes;
+        }
+        else if (digest != first)
+        {
+            std::fprintf (stderr, "%sBlock: %d lanes give %016" PRIx64 ", %d lanes %016" PRIx64 "\n", f.name, lanes, digest,
+                          firstLanes, first);
+            agree = false;
+        }
+    }
+    brineflux::maths::detail::holdBlockFunctionsAtWidth (0);
+    std::printf ("%-16s %016" PRIx64 "\n", (std::string (f.name) + "Block").c_str(), first);
+    return agree;
 }
 } // namespace
 
@@ -73,9 +105,10 @@ int main (int argc, char** argv)
         stride = std::strtoull (argv[1], nullptr, 10) | 1u;
     for (const auto* f : mathsFunctions)
         digestOf (*f);
+    bool widthsAgree = true;
     for (const auto* f : mathsFunctions)
         if (f->block != nullptr)
-            blockDigestOf (*f);
+            widthsAgree = blockDigestOf (*f) && widthsAgree;
     std::printf ("low cut g 48k    %08" PRIx32 "\n", bitsOf (brineflux::maths::tanOfSmall (3.141592653589793 * 150.0 / 48000.0)));
-    return 0;
+    return widthsAgree ? 0 : 1;
 }
