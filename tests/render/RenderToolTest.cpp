@@ -292,8 +292,8 @@ TEST_F (RenderToolTest, DescribesThePluginAndCarriesItsStateWithoutRendering)
     }
     EXPECT_TRUE (lineOf (lines, "Bypass").contains ("value Off (0)")) << fresh.output;
 
-    const auto saved = runRenderTool ({"--describe", "--space", "33.3", "--grit", "0.1", "--drift", "99.9", "--melt", "12.3", "--state-out",
-                                       path ("a.state")});
+    const auto saved = runRenderTool (
+        {"--describe", "--space", "33.3", "--grit", "0.1", "--drift", "99.9", "--melt", "12.3", "--state-out", path ("a.state")});
     ASSERT_EQ (saved.exitCode, 0) << saved.output;
     const auto restored = runRenderTool ({"--describe", "--state-in", path ("a.state"), "--state-out", path ("b.state")});
     ASSERT_EQ (restored.exitCode, 0) << restored.output;
@@ -482,7 +482,8 @@ INSTANTIATE_TEST_SUITE_P (
                   2,
                   "--preset and --state-in cannot be used together"},
         ErrorCase{"DescribeWithInput", {}, {"--describe", "@in.wav"}, 2, "--describe renders nothing: give no input (got in.wav)"},
-        ErrorCase{"DescribeWithRenderOption", {}, {"--describe", "--bpm", "90"}, 2, "--describe renders nothing: --bpm cannot be used with it"},
+        ErrorCase{
+            "DescribeWithRenderOption", {}, {"--describe", "--bpm", "90"}, 2, "--describe renders nothing: --bpm cannot be used with it"},
         ErrorCase{"KnobAboveRange", {}, {"@in.wav", "--melt", "100.5"}, 2, "--melt must be between 0 and 100 (got 100.5)"},
         ErrorCase{"KnobBelowRange", {}, {"@in.wav", "--space=-1"}, 2, "--space must be between 0 and 100 (got -1)"},
         ErrorCase{"KnobNotANumber", {}, {"@in.wav", "--grit", "lots"}, 2, "--grit needs a number, not \"lots\""},

@@ -724,9 +724,10 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
     juce::String bitsOption;
 
     // The options that only a render uses, and the first of them given (refused with --describe).
-    static const juce::StringArray renderOptions{"-o",     "--output",  "--format",    "--bits",       "--float",         "--quality",
-                                                 "--jobs", "--recursive", "--overwrite", "--bpm", "--no-playhead", "--block-size",
-                                                 "--compensate-latency", "--plot"};
+    static const auto renderOptions =
+        juce::StringArray::fromTokens ("-o --output --format --bits --float --quality --jobs --recursive "
+                                       "--overwrite --bpm --no-playhead --block-size --compensate-latency --plot",
+                                       false);
     juce::String firstRenderOption;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -1041,12 +1042,14 @@ juce::String describePlugin (juce::AudioProcessor& plugin, int numClasses)
     }
 
     const auto isVst3 = description.pluginFormatName == "VST3";
-    const auto classes = juce::String (numClasses) + " " + (isVst3 ? (numClasses == 1 ? "audio effect class" : "audio effect classes")
-                                                                   : (numClasses == 1 ? "plug-in" : "plug-ins")) +
-                         (isVst3 ? " in the module" : " in the bundle");
+    const auto classes =
+        juce::String (numClasses) + " " +
+        (isVst3 ? (numClasses == 1 ? "audio effect class" : "audio effect classes") : (numClasses == 1 ? "plug-in" : "plug-ins")) +
+        (isVst3 ? " in the module" : " in the bundle");
 
     juce::String text;
-    const auto line = [&text] (const char* key, const juce::String& value) { text << juce::String (key).paddedRight (' ', 12) << value << "\n"; };
+    const auto line = [&text] (const char* key, const juce::String& value)
+    { text << juce::String (key).paddedRight (' ', 12) << value << "\n"; };
     line ("name", description.name);
     line ("vendor", description.manufacturerName);
     line ("category", description.category);
@@ -1075,7 +1078,9 @@ juce::String describePlugin (juce::AudioProcessor& plugin, int numClasses)
     {
         const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
         const auto* own = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
-        const auto id = hosted != nullptr ? hosted->getParameterID() : own != nullptr ? own->paramID : juce::String (parameter->getParameterIndex());
+        const auto id = hosted != nullptr ? hosted->getParameterID()
+                        : own != nullptr  ? own->paramID
+                                          : juce::String (parameter->getParameterIndex());
         const auto value = parameter->getValue(), defaultValue = parameter->getDefaultValue();
         text << "  " << parameter->getName (128).paddedRight (' ', 10) << " value "
              << (withLabel (*parameter, value) + " (" + exactly (value) + ")").paddedRight (' ', 20) << " default "
