@@ -260,8 +260,9 @@ TEST_F (RenderToolTest, SavedStateCarriesTheKnobsToTheNextRender)
 }
 
 // --describe: the VST3 class and every parameter as JUCE's hosting sees them, each parameter with
-// the name, default and range of the processor's own; knobs and a state saved by --describe come
-// back through --state-in with the same values, and a render with that state has those knobs.
+// the name and default of the processor's own; knobs and a state saved by --describe come
+// back through --state-in with the same values (the knobs of the golden state odd-values, which
+// the module's state holds byte for byte), and a render with that state has those knobs.
 TEST_F (RenderToolTest, DescribesThePluginAndCarriesItsStateWithoutRendering)
 {
     const auto fresh = runRenderTool ({"--describe"});
@@ -306,6 +307,16 @@ TEST_F (RenderToolTest, DescribesThePluginAndCarriesItsStateWithoutRendering)
     ASSERT_TRUE (scratch.file ("a.state").loadFileAsData (first));
     ASSERT_TRUE (scratch.file ("b.state").loadFileAsData (second));
     EXPECT_EQ (first, second);
+
+    // The state that the VST3 module keeps (its IComponent state, inside the host's) begins with the
+    // golden state of these knobs, byte for byte.
+    const auto hostState = juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize());
+    ASSERT_NE (hostState, nullptr);
+    juce::MemoryBlock componentState, golden;
+    ASSERT_TRUE (componentState.fromBase64Encoding (hostState->getChildElementAllSubText ("IComponent", {})));
+    ASSERT_TRUE (juce::File (BRINEFLUX_GOLDEN_DIR).getChildFile ("states/odd-values.bin").loadFileAsData (golden));
+    ASSERT_GE (componentState.getSize(), golden.getSize());
+    EXPECT_EQ (juce::MemoryBlock (componentState.getData(), golden.getSize()), golden);
 
     writeAudioFile (scratch.file ("in.wav"), makeTestSignal (2, 4410, 44100.0), 44100.0);
     const auto rendered = runRenderTool ({path ("in.wav"), "--state-in", path ("a.state"), "-o", path ("out.wav")});
