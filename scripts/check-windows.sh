@@ -15,7 +15,10 @@
 #     those of Linux;
 #   - renders a factory preset with the Windows build and the native one (BRINEFLUX_BUILD_DIR,
 #     default build/, when it has brineflux-render): the same bytes;
-#   - renders through a file name in UTF-8 with letters of three scripts: the file has that name.
+#   - renders through a file name in UTF-8 with letters of three scripts: the file has that name;
+#   - hosts the VST3 module as a DAW scans it (brineflux-render --describe): its class, vendor,
+#     category, version and parameters the same text as Linux's; a state saved on Linux is
+#     restored under Wine and saved again, the same bytes, and read back on Linux, the same knobs.
 #
 # This is proven under Wine, not on Windows itself. The runs under Wine are recorded: a run with the
 # same Windows and native builds, sources, golden files and packages as one that passed says so on
@@ -224,6 +227,22 @@ wine_checks() {
     wav_data "$utf8_name" "$(stat -c %s "$work/$name.golden.raw")" | cmp - "$work/$name.golden.raw" \
         || fail "the render to $(basename "$utf8_name") differs from the golden $name"
     step "UTF-8: a render to $(basename "$utf8_name") is written under that name, the golden $name byte for byte"
+
+    # The module as a host scans it, and a state from Linux to Windows and back, with the knobs of
+    # the golden state odd-values.
+    if [ -x "$native_render" ]; then
+        "$native_render" --plugin "$native_vst3" --describe --space 33.3 --grit 0.1 --drift 99.9 --melt 12.3 \
+            --state-out "$work/linux.state" >"$work/describe-linux.txt" || fail "the native --describe failed"
+        run_windows "$render" --plugin "$vst3" --describe --state-in "$work/linux.state" --state-out "$work/windows.state" </dev/null |
+            tr -d '\r' >"$work/describe-windows.txt" || fail "the Windows --describe failed"
+        diff -u "$work/describe-linux.txt" "$work/describe-windows.txt" >&2 || fail "the VST3 module under Wine is not described as on Linux"
+        cmp "$work/linux.state" "$work/windows.state" || fail "the state saved under Wine differs from Linux's"
+        "$native_render" --plugin "$native_vst3" --describe --state-in "$work/windows.state" | diff -u "$work/describe-linux.txt" - >&2 \
+            || fail "the state saved under Wine does not restore the same knobs on Linux"
+        step "host: $(sed -n 's/^format *//p' "$work/describe-windows.txt"), $(grep -c '^  ' "$work/describe-windows.txt") parameters, as on Linux; a state saved on Linux restored under Wine and saved again the same bytes, read back on Linux with the same knobs"
+    else
+        step "host: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
+    fi
 }
 
 # The runs under Wine are deterministic: their outcome is a function of the Windows and the native
@@ -242,7 +261,7 @@ if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
     record="$records/$key"
 fi
 if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_WINDOWS:-}" != always ]; then
-    step "golden, maths, preset and UTF-8 runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
+    step "golden, maths, preset, UTF-8 and host runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
 else
     wine_checks
     if [ -n "$record" ]; then

@@ -259,6 +259,71 @@ TEST_F (RenderToolTest, SavedStateCarriesTheKnobsToTheNextRender)
     EXPECT_EQ (firstDifference (a->audio, b->audio), -1);
 }
 
+// --describe: the VST3 class and every parameter as JUCE's hosting sees them, each parameter with
+// the name and default of the processor's own; knobs and a state saved by --describe come
+// back through --state-in with the same values (the knobs of the golden state odd-values, which
+// the module's state holds byte for byte), and a render with that state has those knobs.
+TEST_F (RenderToolTest, DescribesThePluginAndCarriesItsStateWithoutRendering)
+{
+    const auto fresh = runRenderTool ({"--describe"});
+    ASSERT_EQ (fresh.exitCode, 0) << fresh.output;
+    const auto lines = linesOf (fresh.output);
+    for (const auto* expected : {"name        BRINEFLUX", "vendor      Varno", "category    Fx", "version     1.0.0",
+                                 "format      VST3, 1 audio effect class in the module", "channels    2 in, 2 out"})
+        EXPECT_TRUE (lines.contains (expected)) << expected << " missing from\n" << fresh.output;
+
+    // The processor's parameters, and the bypass parameter that JUCE's VST3 wrapper adds.
+    BrinefluxAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    EXPECT_TRUE (lines.contains ("parameters  " + juce::String (parameters.size() + 1) +
+                                 " (value and default as the plug-in shows them, then normalised)"))
+        << fresh.output;
+    const auto lineOf = [] (const juce::StringArray& all, const juce::String& name)
+    {
+        for (const auto& line : all)
+            if (line.startsWith ("  " + name + " "))
+                return line;
+        return juce::String();
+    };
+    for (auto* parameter : parameters)
+    {
+        const auto shown = parameter->getText (parameter->getDefaultValue(), 128) + " (";
+        EXPECT_TRUE (lineOf (lines, parameter->getName (128)).contains ("value " + shown)) << fresh.output;
+        EXPECT_TRUE (lineOf (lines, parameter->getName (128)).contains ("default " + shown)) << fresh.output;
+    }
+    EXPECT_TRUE (lineOf (lines, "Bypass").contains ("value Off (0)")) << fresh.output;
+
+    const auto saved = runRenderTool (
+        {"--describe", "--space", "33.3", "--grit", "0.1", "--drift", "99.9", "--melt", "12.3", "--state-out", path ("a.state")});
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    const auto restored = runRenderTool ({"--describe", "--state-in", path ("a.state"), "--state-out", path ("b.state")});
+    ASSERT_EQ (restored.exitCode, 0) << restored.output;
+    EXPECT_EQ (restored.output, saved.output);
+    for (const auto* knob : {"Space      value 33.3 (0.333)", "Grit       value 0.1 (0.001)", "Drift      value 99.9 (0.999)",
+                             "Melt       value 12.3 (0.123)"})
+        EXPECT_TRUE (restored.output.contains (knob)) << knob << " missing from\n" << restored.output;
+
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE (scratch.file ("a.state").loadFileAsData (first));
+    ASSERT_TRUE (scratch.file ("b.state").loadFileAsData (second));
+    EXPECT_EQ (first, second);
+
+    // The state that the VST3 module keeps (its IComponent state, inside the host's) begins with the
+    // golden state of these knobs, byte for byte.
+    const auto hostState = juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize());
+    ASSERT_NE (hostState, nullptr);
+    juce::MemoryBlock componentState, golden;
+    ASSERT_TRUE (componentState.fromBase64Encoding (hostState->getChildElementAllSubText ("IComponent", {})));
+    ASSERT_TRUE (juce::File (BRINEFLUX_GOLDEN_DIR).getChildFile ("states/odd-values.bin").loadFileAsData (golden));
+    ASSERT_GE (componentState.getSize(), golden.getSize());
+    EXPECT_EQ (juce::MemoryBlock (componentState.getData(), golden.getSize()), golden);
+
+    writeAudioFile (scratch.file ("in.wav"), makeTestSignal (2, 4410, 44100.0), 44100.0);
+    const auto rendered = runRenderTool ({path ("in.wav"), "--state-in", path ("a.state"), "-o", path ("out.wav")});
+    ASSERT_EQ (rendered.exitCode, 0) << rendered.output;
+    EXPECT_TRUE (rendered.output.contains ("Space 33.3, Grit 0.1, Drift 99.9, Melt 12.3")) << rendered.output;
+}
+
 // Without an input: two bars of the built-in demo at 48 kHz, stereo, with the tail, the same every
 // time, with a plot and a summary.
 TEST_F (RenderToolTest, RendersTheBuiltInDemoWithAPlot)
@@ -319,6 +384,7 @@ TEST_F (RenderToolTest, HelpAndVersion)
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_TRUE (help.output.startsWith ("Usage: brineflux-render")) << help.output;
     EXPECT_TRUE (help.output.contains ("--compensate-latency"));
+    EXPECT_TRUE (help.output.contains ("--describe"));
 
     const auto version = runRenderTool ({"--version"});
     EXPECT_EQ (version.exitCode, 0);
@@ -426,6 +492,9 @@ INSTANTIATE_TEST_SUITE_P (
                   {"@in.wav", "--preset", "Tape Wobble", "--state-in", "@a.state"},
                   2,
                   "--preset and --state-in cannot be used together"},
+        ErrorCase{"DescribeWithInput", {}, {"--describe", "@in.wav"}, 2, "--describe renders nothing: give no input (got in.wav)"},
+        ErrorCase{
+            "DescribeWithRenderOption", {}, {"--describe", "--bpm", "90"}, 2, "--describe renders nothing: --bpm cannot be used with it"},
         ErrorCase{"KnobAboveRange", {}, {"@in.wav", "--melt", "100.5"}, 2, "--melt must be between 0 and 100 (got 100.5)"},
         ErrorCase{"KnobBelowRange", {}, {"@in.wav", "--space=-1"}, 2, "--space must be between 0 and 100 (got -1)"},
         ErrorCase{"KnobNotANumber", {}, {"@in.wav", "--grit", "lots"}, 2, "--grit needs a number, not \"lots\""},

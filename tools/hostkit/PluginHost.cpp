@@ -46,6 +46,16 @@ public:
 private:
     int saved = -1;
 };
+
+// The bundle is loaded into the format's own LV2 world: an instance must be created by the same format.
+void findLv2Types (juce::LV2PluginFormat& format, juce::OwnedArray<juce::PluginDescription>& descriptions, const juce::File& bundle)
+{
+    // Given a bundle's path, JUCE's LV2 hosting also tries it as a plug-in URI, and the lilv
+    // inside it prints an error about the invalid URI before it finds the plug-in by its
+    // path. That message is silenced; a bundle that holds no plug-in is reported by the caller.
+    const ScopedStandardErrorSilencer silence;
+    format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+}
 } // namespace
 #endif
 
@@ -86,13 +96,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, do
 
     juce::LV2PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    {
-        // Given a bundle's path, JUCE's LV2 hosting also tries it as a plug-in URI, and the lilv
-        // inside it prints an error about the invalid URI before it finds the plug-in by its
-        // path. That message is silenced; a bundle that holds no plug-in is reported below.
-        const ScopedStandardErrorSilencer silence;
-        format.findAllTypesForFile (descriptions, bundle.getFullPathName());
-    }
+    findLv2Types (format, descriptions, bundle);
 
     if (descriptions.isEmpty())
     {
@@ -102,5 +106,17 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, do
 
     return format.createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, errorMessage);
 #endif
+}
+
+int countPluginClasses (const juce::File& bundle)
+{
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    if (!bundle.hasFileExtension ("lv2"))
+        juce::VST3PluginFormat().findAllTypesForFile (descriptions, bundle.getFullPathName());
+#if JUCE_PLUGINHOST_LV2
+    else if (juce::LV2PluginFormat format; bundle.isDirectory())
+        findLv2Types (format, descriptions, bundle);
+#endif
+    return descriptions.size();
 }
 } // namespace brineflux::host

@@ -14,4 +14,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, d
 // Loads the plug-in of an LV2 bundle (a folder ending in .lv2) through JUCE's LV2 hosting.
 // Returns null and fills errorMessage when the bundle cannot be loaded.
 std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage);
+
+// The plug-in classes that a host finds in a bundle (.vst3 or .lv2), as JUCE's scanning lists them:
+// a VST3 module's audio effect classes, an LV2 bundle's plug-ins.
+int countPluginClasses (const juce::File& bundle);
 } // namespace brineflux::host

@@ -55,8 +55,11 @@ int main (int argc, char* argv[])
              try
              {
                  const auto options = brineflux::render::parseArguments (arguments, defaultPlugin());
-                 batchExitCode =
-                     brineflux::render::run (options, loadPlugin, {std::cout, std::cerr, std::cerr, isatty (STDERR_FILENO) == 1});
+                 const brineflux::render::Console console{std::cout, std::cerr, std::cerr, isatty (STDERR_FILENO) == 1};
+                 if (options.describe)
+                     brineflux::render::describe (options, loadPlugin, brineflux::host::countPluginClasses (options.plugin), console);
+                 else
+                     batchExitCode = brineflux::render::run (options, loadPlugin, console);
              }
              catch (const brineflux::render::RenderError& error)
              {

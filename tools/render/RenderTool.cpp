@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <map>
 #include <cmath>
 #include <cstdlib>
@@ -702,6 +703,10 @@ Options:
   --plot FILE.png         draw input and output waveforms and spectrograms (a single input)
   --plugin BUNDLE         the plug-in to load: a .vst3 or .lv2 bundle (default: the VST3
                           bundle installed with this program, or else the one of its build)
+  --describe              render nothing: print the plug-in as a host sees it (name, vendor,
+                          category, version, classes, unique ID, channels) and its parameters
+                          (name, ID, default and value, after --state-in, --preset and knobs);
+                          with --state-out, save that state
   --quiet                 print nothing but errors and warnings
   -h, --help              show this text
   --version               show the version
@@ -718,6 +723,13 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
     std::optional<FileFormat> formatOption;
     juce::String bitsOption;
 
+    // The options that only a render uses, and the first of them given (refused with --describe).
+    static const auto renderOptions =
+        juce::StringArray::fromTokens ("-o --output --format --bits --float --quality --jobs --recursive "
+                                       "--overwrite --bpm --no-playhead --block-size --compensate-latency --plot",
+                                       false);
+    juce::String firstRenderOption;
+
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto argument = arguments[i];
@@ -730,6 +742,8 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
 
         const auto hasInlineValue = argument.isLongOption() && argument.text.containsChar ('=');
         const auto name = hasInlineValue ? argument.text.upToFirstOccurrenceOf ("=", false, false) : argument.text;
+        if (firstRenderOption.isEmpty() && renderOptions.contains (name))
+            firstRenderOption = name;
 
         const auto takeValue = [&]() -> juce::String
         {
@@ -830,6 +844,8 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
             options.overwrite = true;
         else if (isFlag ("--quiet"))
             options.quiet = true;
+        else if (isFlag ("--describe"))
+            options.describe = true;
         else
             usageError ("unknown option " + name + " (see --help)");
     }
@@ -848,6 +864,15 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
         for (const auto& parameter : params::all)
             presetKnobs.push_back ({parameter.name, (double) options.preset->valueOf (parameter)});
         options.parameters.insert (options.parameters.begin(), presetKnobs.begin(), presetKnobs.end());
+    }
+
+    if (options.describe)
+    {
+        if (!options.inputs.isEmpty())
+            usageError ("--describe renders nothing: give no input (got " + options.inputs[0].getFileName() + ")");
+        if (firstRenderOption.isNotEmpty())
+            usageError ("--describe renders nothing: " + firstRenderOption + " cannot be used with it");
+        return options;
     }
 
     if (options.floatOutput)
@@ -1002,6 +1027,80 @@ void runSingle (const Options& options, const PluginFactory& createPlugin, Conso
     out << std::flush;
 }
 } // namespace
+
+juce::String describePlugin (juce::AudioProcessor& plugin, int numClasses)
+{
+    juce::PluginDescription description;
+    if (const auto* instance = dynamic_cast<juce::AudioPluginInstance*> (&plugin))
+        description = instance->getPluginDescription();
+    else
+    {
+        description.name = plugin.getName();
+        description.pluginFormatName = "in-process";
+        description.numInputChannels = plugin.getTotalNumInputChannels();
+        description.numOutputChannels = plugin.getTotalNumOutputChannels();
+    }
+
+    const auto isVst3 = description.pluginFormatName == "VST3";
+    const auto classes =
+        juce::String (numClasses) + " " +
+        (isVst3 ? (numClasses == 1 ? "audio effect class" : "audio effect classes") : (numClasses == 1 ? "plug-in" : "plug-ins")) +
+        (isVst3 ? " in the module" : " in the bundle");
+
+    juce::String text;
+    const auto line = [&text] (const char* key, const juce::String& value)
+    { text << juce::String (key).paddedRight (' ', 12) << value << "\n"; };
+    line ("name", description.name);
+    line ("vendor", description.manufacturerName);
+    line ("category", description.category);
+    line ("version", description.version);
+    line ("format", description.pluginFormatName + ", " + classes);
+    line ("unique ID", "0x" + juce::String::toHexString (description.uniqueId).paddedLeft ('0', 8));
+    line ("channels", juce::String (description.numInputChannels) + " in, " + juce::String (description.numOutputChannels) + " out");
+
+    // A normalised value as the shortest decimal that reads back as the same float, the same text
+    // on every platform.
+    const auto exactly = [] (float value)
+    {
+        char digits[32];
+        const auto end = std::to_chars (digits, digits + sizeof (digits), value).ptr;
+        return juce::String (digits, (size_t) (end - digits));
+    };
+    const auto withLabel = [] (juce::AudioProcessorParameter& parameter, float value)
+    {
+        const auto label = parameter.getLabel();
+        return parameter.getText (value, 128) + (label.isNotEmpty() ? " " + label : juce::String());
+    };
+
+    const auto& parameters = plugin.getParameters();
+    line ("parameters", juce::String (parameters.size()) + " (value and default as the plug-in shows them, then normalised)");
+    for (auto* parameter : parameters)
+    {
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+        const auto* own = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+        const auto id = hosted != nullptr ? hosted->getParameterID()
+                        : own != nullptr  ? own->paramID
+                                          : juce::String (parameter->getParameterIndex());
+        const auto value = parameter->getValue(), defaultValue = parameter->getDefaultValue();
+        text << "  " << parameter->getName (128).paddedRight (' ', 10) << " value "
+             << (withLabel (*parameter, value) + " (" + exactly (value) + ")").paddedRight (' ', 20) << " default "
+             << (withLabel (*parameter, defaultValue) + " (" + exactly (defaultValue) + ")").paddedRight (' ', 20) << " ID " << id << "\n";
+    }
+    return text;
+}
+
+void describe (const Options& options, const PluginFactory& createPlugin, int numClasses, Console console)
+{
+    if (options.stateOut != juce::File())
+        checkWritable (options.stateOut, "the state file");
+
+    auto plugin = preparePlugin (options, createPlugin, demoSampleRate);
+    if (!options.quiet)
+        console.out << describePlugin (*plugin, numClasses) << std::flush;
+
+    if (options.stateOut != juce::File())
+        saveState (*plugin, options.stateOut);
+}
 
 int run (const Options& options, const PluginFactory& createPlugin, Console console)
 {

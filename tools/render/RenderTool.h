@@ -49,6 +49,9 @@ struct Options
     bool floatOutput = false; // --float, the same as --bits float
     juce::File stateIn, stateOut, plot;
     bool quiet = false;
+
+    // --describe: print the plug-in's description and parameters (see describe below); render nothing.
+    bool describe = false;
 };
 
 // Exit code for a command line that cannot be used; everything else that fails exits with 1.
@@ -81,6 +84,17 @@ struct Console
 // A batch that renders several files at once creates a plug-in instance per file on the
 // calling thread, which must be JUCE's message thread, and runs its dispatch loop meanwhile.
 int run (const Options& options, const PluginFactory& createPlugin, Console console);
+
+// --describe: what a host sees of the plug-in, without rendering: its class as the bundle describes
+// it (name, vendor, category, version, format, `numClasses`: the plug-in classes that a host finds
+// in the bundle, unique ID, channels) and every parameter (name, ID, default, and the value after
+// --state-in, --preset and knobs). Nothing in it depends on where the bundle lies, so that two
+// hosts of the same plug-in print the same text. Saves the state with --state-out. Throws
+// RenderError as run does.
+void describe (const Options& options, const PluginFactory& createPlugin, int numClasses, Console console);
+
+// The description that describe prints.
+juce::String describePlugin (juce::AudioProcessor& plugin, int numClasses);
 
 // The demo's sample rate.
 constexpr double demoSampleRate = 48000.0;
