@@ -15,7 +15,9 @@
 #     those of Linux;
 #   - renders a factory preset with the Windows build and the native one (BRINEFLUX_BUILD_DIR,
 #     default build/, when it has brineflux-render): the same bytes;
-#   - renders through a file name in UTF-8 with letters of three scripts: the file has that name.
+#   - renders through a file name in UTF-8 with letters of three scripts: the file has that name;
+#   - makes the installer and the zip (scripts/make-windows-installer.sh), installs silently, renders
+#     a golden case with the installed render tool and VST3 bundle, and uninstalls silently.
 #
 # This is proven under Wine, not on Windows itself. The runs under Wine are recorded: a run with the
 # same Windows and native builds, sources, golden files and packages as one that passed says so on
@@ -269,6 +271,8 @@ wine_checks() {
     wav_data "$utf8_name" "$(stat -c %s "$work/$name.golden.raw")" | cmp - "$work/$name.golden.raw" \
         || fail "the render to $(basename "$utf8_name") differs from the golden $name"
     step "UTF-8: a render to $(basename "$utf8_name") is written under that name, the golden $name byte for byte"
+
+    "$here/scripts/make-windows-installer.sh" --test
 }
 
 # The runs under Wine are deterministic: their outcome is a function of the Windows and the native
@@ -283,11 +287,13 @@ if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
     dpkg-query -W -f '${binary:Package} ${Version}\n' >"$build/windows-packages.txt"
     key=$("$here/scripts/record-key.sh" "$render" "$vst3" "$digest_windows" "$digest_native" \
         "$native_render" "$native_vst3" "$here/source" "$here/tests/maths" "$here/tests/golden" \
-        "$here/scripts/check-windows.sh" "$launcher" "$build/windows-packages.txt")
+        "$here/scripts/check-windows.sh" "$launcher" "$build/windows-packages.txt" \
+        "$standalone" "$native/presets/vst3" "$here/LICENSE" "$here/scripts/make-windows-installer.sh" "$here/packaging/windows")
     record="$records/$key"
 fi
 if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_WINDOWS:-}" != always ]; then
-    step "golden, maths, preset and UTF-8 runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
+    step "golden, maths, preset, UTF-8 and installer runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
+    "$here/scripts/make-windows-installer.sh"
 else
     wine_checks
     if [ -n "$record" ]; then
