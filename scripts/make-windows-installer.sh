@@ -96,13 +96,26 @@ sed -i 's/$/\r/' "$stage/README.txt"
 } >"$out/files.nsh"
 size_kb=$(du -sk --apparent-size "$stage" | cut -f1)
 
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$out/files.nsh" -DSIZE_KB="$size_kb" \
-    -DOUTFILE="$installer.tmp" "$here/packaging/windows/Brineflux.nsi" >"$out/makensis.log" 2>&1 \
-    || { cat "$out/makensis.log" >&2; fail "makensis failed"; }
-mv "$installer.tmp" "$installer"
+# Made again only when a staged file, the .nsi, this script or NSIS changed: the same inputs make
+# the same bytes, and compressing them takes most of this script's time.
+inputs=$(
+    cd "$stage" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum
+    cat "$here/packaging/windows/Brineflux.nsi" "$out/files.nsh" "$here/scripts/make-windows-installer.sh" | sha256sum
+    makensis -VERSION
+    python3 --version
+)
+stamp="$out/inputs.sha256"
+if [ -f "$installer" ] && [ -f "$zipfile" ] && [ -f "$stamp" ] && [ "$(sha256sum <<<"$inputs")" = "$(cat "$stamp")" ]; then
+    made="the same files as before"
+else
+    rm -f "$stamp"
+    makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$out/files.nsh" -DSIZE_KB="$size_kb" \
+        -DOUTFILE="$installer.tmp" "$here/packaging/windows/Brineflux.nsi" >"$out/makensis.log" 2>&1 \
+        || { cat "$out/makensis.log" >&2; fail "makensis failed"; }
+    mv "$installer.tmp" "$installer"
 
-# The zip: one folder, the files in name order, every time stamp 1980-01-01.
-python3 - "$stage" "$zipfile.tmp" "$name" <<'PYTHON'
+    # The zip: one folder, the files in name order, every time stamp 1980-01-01.
+    python3 - "$stage" "$zipfile.tmp" "$name" <<'PYTHON'
 import os, sys, zipfile
 stage, target, top = sys.argv[1:]
 paths = sorted(os.path.relpath(os.path.join(d, f), stage) for d, _, files in os.walk(stage) for f in files)
@@ -114,8 +127,11 @@ with zipfile.ZipFile(target, "w") as archive:
         with open(os.path.join(stage, path), "rb") as f:
             archive.writestr(info, f.read(), compresslevel=9)
 PYTHON
-mv "$zipfile.tmp" "$zipfile"
-step "installer: $(basename "$installer") ($(($(stat -c %s "$installer") / 1024)) KiB) and $(basename "$zipfile") ($(($(stat -c %s "$zipfile") / 1024)) KiB), $(find "$stage" -type f | wc -l) files each"
+    mv "$zipfile.tmp" "$zipfile"
+    sha256sum <<<"$inputs" >"$stamp"
+    made="made"
+fi
+step "installer: $(basename "$installer") ($(($(stat -c %s "$installer") / 1024)) KiB) and $(basename "$zipfile") ($(($(stat -c %s "$zipfile") / 1024)) KiB), $(find "$stage" -type f | wc -l) files each, $made"
 
 [ "$test_it" = 1 ] || exit 0
 
