@@ -81,6 +81,8 @@ $name-setup.exe does the same for you):
   Presets\\*.vstpreset     to C:\\ProgramData\\VST3 Presets\\Varno\\Brineflux\\
 
 Then rescan plug-ins in your DAW: Brineflux appears as BRINEFLUX by Varno.
+brineflux-render.exe --help says how to render files; give it the bundle with
+  --plugin "C:\\Program Files\\Common Files\\VST3\\Brineflux.vst3"
 LICENSE.txt: GNU Affero General Public License, version 3 or later.
 TEXT
 sed -i 's/$/\r/' "$stage/README.txt"
