@@ -19,6 +19,8 @@
 #   - hosts the VST3 module as a DAW scans it (brineflux-render --describe): its class, vendor,
 #     category, version and parameters the same text as Linux's; a state saved on Linux is
 #     restored under Wine and saved again, the same bytes, and read back on Linux, the same knobs.
+#   - makes the installer and the zip (scripts/make-windows-installer.sh), installs silently, renders
+#     a golden case with the installed render tool and VST3 bundle, and uninstalls silently.
 #
 # This is proven under Wine, not on Windows itself. The runs under Wine are recorded: a run with the
 # same Windows and native builds, sources, golden files and packages as one that passed says so on
@@ -243,6 +245,8 @@ wine_checks() {
     else
         step "host: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
     fi
+
+    "$here/scripts/make-windows-installer.sh" --test
 }
 
 # The runs under Wine are deterministic: their outcome is a function of the Windows and the native
@@ -257,11 +261,13 @@ if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
     dpkg-query -W -f '${binary:Package} ${Version}\n' >"$build/windows-packages.txt"
     key=$("$here/scripts/record-key.sh" "$render" "$vst3" "$digest_windows" "$digest_native" \
         "$native_render" "$native_vst3" "$here/source" "$here/tests/maths" "$here/tests/golden" \
-        "$here/scripts/check-windows.sh" "$here/scripts/cross-checks.sh" "$launcher" "$build/windows-packages.txt")
+        "$here/scripts/check-windows.sh" "$here/scripts/cross-checks.sh" "$launcher" "$build/windows-packages.txt" \
+        "$standalone" "$native/presets/vst3" "$here/LICENSE" "$here/scripts/make-windows-installer.sh" "$here/packaging/windows")
     record="$records/$key"
 fi
 if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_WINDOWS:-}" != always ]; then
-    step "golden, maths, preset, UTF-8 and host runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
+    step "golden, maths, preset, UTF-8, host and installer runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
+    "$here/scripts/make-windows-installer.sh"
 else
     wine_checks
     if [ -n "$record" ]; then
