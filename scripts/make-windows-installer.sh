@@ -35,6 +35,8 @@ fail() {
 step() {
     echo "check-windows: $*"
 }
+# The golden render cases and WAV samples, as the cross builds' checks read them.
+source "$here/scripts/cross-checks.sh"
 
 test_it=0
 case "${1:-}" in
@@ -81,8 +83,9 @@ $name-setup.exe does the same for you):
   Presets\\*.vstpreset     to C:\\ProgramData\\VST3 Presets\\Varno\\Brineflux\\
 
 Then rescan plug-ins in your DAW: Brineflux appears as BRINEFLUX by Varno.
-brineflux-render.exe --help says how to render files; give it the bundle with
-  --plugin "C:\\Program Files\\Common Files\\VST3\\Brineflux.vst3"
+brineflux-render.exe --help says how to render files; it loads the Brineflux.vst3
+beside it, or else the one in C:\\Program Files\\Common Files\\VST3\\ (or any
+other given with --plugin).
 LICENSE.txt: GNU Affero General Public License, version 3 or later.
 TEXT
 sed -i 's/$/\r/' "$stage/README.txt"
@@ -190,30 +193,19 @@ uninstall=$("$wine" reg query "$key" /v UninstallString 2>/dev/null | tr -d '\r'
 [ "$uninstall" = '"C:\Program Files\Brineflux\Uninstall.exe"' ] || fail "no uninstaller under Add/Remove Programs ($key UninstallString: '$uninstall')"
 step "installer: a silent install puts the $(wc -l <<<"$expected") files where they belong (Program Files\\Brineflux, Common Files\\VST3, ProgramData\\VST3 Presets\\Varno\\Brineflux, the Start menu), the build's bytes, and registers its uninstaller"
 
-# The installed render tool, with the installed VST3 bundle, renders the first golden case.
-case_line=$(sed -n '/renderCases\[\] *=/,/^};/p' "$here/tests/golden/GoldenCases.h" |
-    sed -n 's/^ *{ *"\([^"]*\)", *"\([^"]*\)" *}.*/\1|\2/p' | head -n 1)
+# The installed render tool renders the first golden case with the VST3 bundle it finds by itself:
+# the one installed in Common Files\VST3, where VST3 hosts look.
+case_line=$(golden_render_cases | head -n 1)
 golden_name=${case_line%%|*}
 read -r -a args <<<"${case_line#*|}"
 rendered="$out/installed-$golden_name.wav"
 rm -f "$rendered"
-"$wine" 'C:\Program Files\Brineflux\brineflux-render.exe' --plugin 'C:\Program Files\Common Files\VST3\Brineflux.vst3' \
-    --float --quiet -o "Z:$rendered" "${args[@]}" </dev/null || fail "the installed render tool failed"
-python3 - "$here/tests/golden/renders/$golden_name.wav" "$rendered" <<'PYTHON' || fail "the installed render tool's $golden_name differs from tests/golden/renders/$golden_name.wav"
-import struct, sys
-def data(path):
-    raw = open(path, "rb").read()
-    pos = 12
-    while pos + 8 <= len(raw):
-        kind, size = raw[pos:pos + 4], struct.unpack("<I", raw[pos + 4:pos + 8])[0]
-        if kind == b"data":
-            return raw[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    sys.exit("no data chunk in " + path)
-golden, rendered = data(sys.argv[1]), data(sys.argv[2])
-sys.exit(0 if rendered[:len(golden)] == golden and len(golden) > 0 else 1)
-PYTHON
-step "installer: the installed brineflux-render.exe, loading the installed VST3 bundle, renders the golden $golden_name byte for byte"
+"$wine" 'C:\Program Files\Brineflux\brineflux-render.exe' --float --quiet -o "Z:$rendered" "${args[@]}" </dev/null \
+    || fail "the installed render tool failed"
+wav_data "$here/tests/golden/renders/$golden_name.wav" >"$out/installed-$golden_name.golden.raw"
+wav_data "$rendered" "$(stat -c %s "$out/installed-$golden_name.golden.raw")" | cmp - "$out/installed-$golden_name.golden.raw" \
+    || fail "the installed render tool's $golden_name differs from tests/golden/renders/$golden_name.wav"
+step "installer: the installed brineflux-render.exe, finding the installed VST3 bundle by itself, renders the golden $golden_name byte for byte"
 
 # The uninstaller as Add/Remove Programs runs it, silently: nothing of it is left.
 "$wine" 'C:\Program Files\Brineflux\Uninstall.exe' /S </dev/null || fail "the silent uninstall failed (exit $?)"

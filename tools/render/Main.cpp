@@ -22,13 +22,25 @@ std::unique_ptr<juce::AudioProcessor> loadPlugin (const juce::File& bundle, doub
 
     return instance;
 }
-// The bundle to load without --plugin: the VST3 module installed with this executable
-// (<prefix>/lib/vst3 beside <prefix>/bin), or else the one that this build made.
+// The bundle to load without --plugin: the first that exists of the VST3 module installed with this
+// executable (<prefix>/lib/vst3 beside <prefix>/bin), one beside it (as the Windows zip lays them
+// out), the one that this build made, and one in the folders where VST3 hosts look for plug-ins
+// (where the Windows installer puts it, Common Files\VST3). None: the build's, which the error
+// then names.
 juce::File defaultPlugin()
 {
-    const auto prefix = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
-    const auto installed = prefix.getChildFile ("lib/vst3/Brineflux.vst3");
-    return installed.isDirectory() ? installed : juce::File (BRINEFLUX_RENDER_DEFAULT_PLUGIN);
+    const auto executableFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const juce::File built (BRINEFLUX_RENDER_DEFAULT_PLUGIN);
+    juce::Array<juce::File> candidates{executableFolder.getParentDirectory().getChildFile ("lib").getChildFile ("vst3").getChildFile ("Brineflux.vst3"),
+                                       executableFolder.getChildFile ("Brineflux.vst3"), built};
+    const auto hostFolders = juce::VST3PluginFormat().getDefaultLocationsToSearch();
+    for (int i = 0; i < hostFolders.getNumPaths(); ++i)
+        candidates.add (hostFolders[i].getChildFile ("Brineflux.vst3"));
+
+    for (const auto& candidate : candidates)
+        if (candidate.isDirectory())
+            return candidate;
+    return built;
 }
 } // namespace
 
