@@ -206,7 +206,7 @@ wine_checks() {
     rm -rf "$work"
     mkdir -p "$work"
 
-    count=$(check_golden_renders run_windows windows "$render" "$vst3" "$work")
+    count=$(check_golden_renders run_windows Windows "$render" "$vst3" "$work")
     step "golden: all $count golden renders, rendered on Windows x64 (Wine), are the committed ones byte for byte"
 
     # The maths functions' digests.
@@ -217,7 +217,7 @@ wine_checks() {
     step "maths: Windows gives the same bits as Linux for every 1 in $stride floats of every function ($(wc -l <"$work/maths-native.txt") digests)"
 
     # A factory preset, rendered by both builds.
-    check_preset_render run_windows windows "$render" "$vst3" "$native_render" "$work"
+    check_preset_render run_windows Windows "$render" "$vst3" "$native_render" "$work"
 
     # A file name in UTF-8 with letters of three scripts: written under that name, the same bytes
     # as the first golden case.
