@@ -45,8 +45,7 @@ juce::File inputFolder()
 
         const auto target = folder.getChildFile ("take" + juce::String (file).paddedLeft ('0', 2) + ".wav");
         auto stream = target.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
         stream.release();
         writer->writeFromAudioSampleBuffer (audio, 0, frames);
     }

@@ -49,8 +49,8 @@ public:
                               LV2_BUF_SIZE__sequenceSize};
         std::copy (std::begin (lengths), std::end (lengths), peer->optionValues);
         for (int i = 0; i < 4; ++i)
-            peer->options.push_back ({LV2_OPTIONS_INSTANCE, 0, urids.map (keys[i]), sizeof (std::int32_t), urids.map (LV2_ATOM__Int),
-                                      &peer->optionValues[i]});
+            peer->options.push_back (
+                {LV2_OPTIONS_INSTANCE, 0, urids.map (keys[i]), sizeof (std::int32_t), urids.map (LV2_ATOM__Int), &peer->optionValues[i]});
         peer->options.push_back ({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
 
         peer->schedule.handle = nullptr;

@@ -140,7 +140,7 @@ void reverbUnpatched (benchmark::State& state)
 // as a processor without the wider one runs it.
 void processorAtWidth (benchmark::State& state, bool allKnobsFull, int lanes)
 {
-    if (! brineflux::maths::detail::holdBlockFunctionsAtWidth (lanes))
+    if (!brineflux::maths::detail::holdBlockFunctionsAtWidth (lanes))
     {
         state.SkipWithError ("this processor has no such vector width");
         return;

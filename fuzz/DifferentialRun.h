@@ -325,10 +325,10 @@ inline std::string checkReverbAgainstPlain (const std::uint8_t* data, std::size_
                 for (int ch = 0; ch < channels; ++ch)
                     for (int i = 0; i < n; ++i)
                         if (std::memcmp (&actual[ch][(size_t) i], &expected[ch][(size_t) i], sizeof (float)) != 0)
-                            return "reverb at " + std::to_string (rate) + " Hz, " + std::to_string (channels) + " channel(s): block of "
-                                   + std::to_string (n) + " starting at sample " + std::to_string (samples) + ", channel " + std::to_string (ch)
-                                   + " sample " + std::to_string (i) + ": patched " + std::to_string (actual[ch][(size_t) i]) + ", plain "
-                                   + std::to_string (expected[ch][(size_t) i]);
+                            return "reverb at " + std::to_string (rate) + " Hz, " + std::to_string (channels) + " channel(s): block of " +
+                                   std::to_string (n) + " starting at sample " + std::to_string (samples) + ", channel " +
+                                   std::to_string (ch) + " sample " + std::to_string (i) + ": patched " +
+                                   std::to_string (actual[ch][(size_t) i]) + ", plain " + std::to_string (expected[ch][(size_t) i]);
                 samples += n;
                 break;
             }

@@ -87,8 +87,8 @@ const BlockFunctions* fourLanesIfAvailable() noexcept
 const BlockFunctions* eightLanesIfAvailable() noexcept
 {
     __builtin_cpu_init();
-    const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
-                           && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
+    const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
+                           __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
     return available ? &eightLaneFunctions : nullptr;
 }
 #else
@@ -101,10 +101,14 @@ const BlockFunctions* blockFunctionsOfWidth (int lanes) noexcept
 {
     switch (lanes)
     {
-        case 2: return &twoLaneFunctions;
-        case 4: return fourLanesIfAvailable();
-        case 8: return eightLanesIfAvailable();
-        default: return nullptr;
+        case 2:
+            return &twoLaneFunctions;
+        case 4:
+            return fourLanesIfAvailable();
+        case 8:
+            return eightLanesIfAvailable();
+        default:
+            return nullptr;
     }
 }
 } // namespace brineflux::maths::detail

@@ -24,11 +24,11 @@ using brineflux::test::PlainReverb;
 
 enum class Signal
 {
-    loud,      // noise up to ±1000
-    music,     // noise at ±1
-    silent,    // zeros, which let the tails decay towards the denormal range
-    denormal,  // subnormal and tiny normal numbers, both signs
-    impulse,   // a single sample of 1 at the block's start
+    loud,     // noise up to ±1000
+    music,    // noise at ±1
+    silent,   // zeros, which let the tails decay towards the denormal range
+    denormal, // subnormal and tiny normal numbers, both signs
+    impulse,  // a single sample of 1 at the block's start
 };
 
 void fill (std::vector<float>& samples, int n, Signal signal, std::mt19937& rng)
@@ -39,9 +39,15 @@ void fill (std::vector<float>& samples, int n, Signal signal, std::mt19937& rng)
         float x = 0.0f;
         switch (signal)
         {
-            case Signal::loud: x = 1000.0f * unit (rng); break;
-            case Signal::music: x = unit (rng); break;
-            case Signal::silent: x = 0.0f; break;
+            case Signal::loud:
+                x = 1000.0f * unit (rng);
+                break;
+            case Signal::music:
+                x = unit (rng);
+                break;
+            case Signal::silent:
+                x = 0.0f;
+                break;
             case Signal::denormal:
             {
                 // An exponent field of 0 or 1: subnormals and the smallest normals.
@@ -49,7 +55,9 @@ void fill (std::vector<float>& samples, int n, Signal signal, std::mt19937& rng)
                 std::memcpy (&x, &bits, sizeof x);
                 break;
             }
-            case Signal::impulse: x = i == 0 ? 1.0f : 0.0f; break;
+            case Signal::impulse:
+                x = i == 0 ? 1.0f : 0.0f;
+                break;
         }
         samples[(size_t) i] = x;
     }
@@ -73,8 +81,8 @@ juce::Reverb::Parameters randomParameters (std::mt19937& rng)
 int sizeNear (double rate, std::mt19937& rng)
 {
     const int shortest = (int) rate * 225 / 44100, shortestComb = (int) rate * 1116 / 44100;
-    const int choices[] = {1, 2, 3, 31, 32, 512, shortest - 1, shortest, shortest + 1, 2 * shortest + 1,
-                           shortestComb, shortestComb + 1, 8192};
+    const int choices[] = {1,   2, 3, 31, 32, 512, shortest - 1, shortest, shortest + 1, 2 * shortest + 1, shortestComb, shortestComb + 1,
+                           8192};
     return std::clamp (choices[rng() % std::size (choices)], 1, 8192);
 }
 
@@ -153,11 +161,11 @@ std::string runSession (std::uint32_t seed, int blocks)
         for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
             for (int i = 0; i < n; ++i)
                 if (std::memcmp (&actual[ch][(size_t) i], &expected[ch][(size_t) i], sizeof (float)) != 0)
-                    return "seed " + std::to_string (seed) + ", block " + std::to_string (block) + " of " + std::to_string (n) + " at "
-                           + std::to_string (rate) + " Hz, " + (stereo ? "stereo" : "mono") + ", signal "
-                           + std::to_string ((int) signal) + ": channel " + std::to_string (ch) + " sample " + std::to_string (i) + " is "
-                           + std::to_string (actual[ch][(size_t) i]) + ", the plain reverb gives "
-                           + std::to_string (expected[ch][(size_t) i]);
+                    return "seed " + std::to_string (seed) + ", block " + std::to_string (block) + " of " + std::to_string (n) + " at " +
+                           std::to_string (rate) + " Hz, " + (stereo ? "stereo" : "mono") + ", signal " + std::to_string ((int) signal) +
+                           ": channel " + std::to_string (ch) + " sample " + std::to_string (i) + " is " +
+                           std::to_string (actual[ch][(size_t) i]) + ", the plain reverb gives " +
+                           std::to_string (expected[ch][(size_t) i]);
     }
     return {};
 }

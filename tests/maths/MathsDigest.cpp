@@ -78,7 +78,7 @@ bool blockDigestOf (const MathsFunction& f)
     bool agree = true;
     for (const int lanes : {2, 4, 8})
     {
-        if (! brineflux::maths::detail::holdBlockFunctionsAtWidth (lanes))
+        if (!brineflux::maths::detail::holdBlockFunctionsAtWidth (lanes))
             continue;
         const auto digest = blockDigestAtWidth (f, in);
         if (firstLanes == 0)
@@ -88,8 +88,8 @@ bool blockDigestOf (const MathsFunction& f)
         }
         else if (digest != first)
         {
-            std::fprintf (stderr, "%sBlock: %d lanes give %016" PRIx64 ", %d lanes %016" PRIx64 "\n", f.name, lanes, digest,
-                          firstLanes, first);
+            std::fprintf (stderr, "%sBlock: %d lanes give %016" PRIx64 ", %d lanes %016" PRIx64 "\n", f.name, lanes, digest, firstLanes,
+                          first);
             agree = false;
         }
     }

@@ -84,7 +84,8 @@ struct Width
 std::vector<Width> widths()
 {
     using brineflux::maths::detail::blockFunctionsOfWidth;
-    return {{"two lanes", blockFunctionsOfWidth (2)}, {"four lanes (AVX2)", blockFunctionsOfWidth (4)},
+    return {{"two lanes", blockFunctionsOfWidth (2)},
+            {"four lanes (AVX2)", blockFunctionsOfWidth (4)},
             {"eight lanes (AVX-512)", blockFunctionsOfWidth (8)}};
 }
 
