@@ -69,24 +69,10 @@ done
 # below, and each must have been compiled without contraction into fused multiply-adds (which
 # arm64's base instruction set has and GCC uses by default) and without fast-math.
 check_flags() {
-    local binary="$1" want_level="$2" units bad
-    units=$(readelf --debug-dump=info --dwarf-depth=1 "$binary" 2>/dev/null | awk '
+    readelf --debug-dump=info --dwarf-depth=1 "$1" 2>/dev/null | awk '
         /DW_AT_producer/ { sub(/.*\): /, ""); producer = $0 }
-        /DW_AT_name/ && producer != "" { sub(/.*\): /, ""); print $0 "\t" producer; producer = "" }')
-    [ -n "$units" ] || fail "no debug information in $binary"
-    bad=$(awk -F'\t' '$1 ~ /\.(cpp|c|cc|mm)$/ && ($2 !~ /-ffp-contract=off/ || $2 ~ /-ffast-math|-Ofast/) { print $1 }' <<<"$units")
-    [ -z "$bad" ] || fail "$binary: compiled with contraction or fast-math: $bad"
-    if [ -n "$want_level" ]; then
-        # JUCE's graphics and user-interface modules draw the window and compile at -O1
-        # (cmake/BrinefluxJuce.cmake); everything else at the level asked for.
-        bad=$(awk -F'\t' -v level="$want_level" '$1 ~ /(source|juce_[a-z_]+)\/[^\/]+\.(cpp|c)$/ {
-                n = split($2, words, " "); last = ""
-                for (i = 1; i <= n; i++) if (words[i] ~ /^-O[0-3s]$/) last = words[i]
-                expected = $1 ~ /\/juce_(graphics|gui_basics|gui_extra)\// ? "-O1" : level
-                if ($1 !~ /\/tools\// && last != expected) print $1 " (" last ")" }' <<<"$units")
-        [ -z "$bad" ] || fail "$binary: not compiled at $want_level: $bad"
-    fi
-    echo "$(wc -l <<<"$units")"
+        /DW_AT_name/ && producer != "" { sub(/.*\): /, ""); print $0 "\t" producer; producer = "" }' |
+        awk -F'\t' '$1 ~ /\.(cpp|c|cc|mm)$/' | check_unit_flags "$1" "$2"
 }
 n=$(check_flags "$vst3_module" -O3)
 step "flags: the arm64 VST3 module's $n compilation units have -ffp-contract=off and no fast-math; the audio path -O3, the window's JUCE modules -O1"

@@ -90,23 +90,10 @@ step "bundle: Brineflux.vst3/Contents/x86_64-win/Brineflux.vst3 and Contents/Res
 # window modules at -O1). MinGW-w64's own runtime, linked in statically (its start-up code, libgcc,
 # libstdc++, winpthread), is Debian's build of it, as on Linux the shared runtime is.
 check_flags() {
-    local binary="$1" want_level="$2" units bad
-    units=$(x86_64-w64-mingw32-objdump --dwarf=info "$binary" 2>/dev/null | awk '
+    x86_64-w64-mingw32-objdump --dwarf=info "$1" 2>/dev/null | awk '
         /DW_AT_producer/ { sub(/^[^:]*: /, ""); producer = $0 }
         /DW_AT_name/ && producer != "" { sub(/^[^:]*: (\([^)]*\): )?/, ""); print $0 "\t" producer; producer = "" }' |
-        awk -F'\t' '$1 ~ /(source|tools|modules)\/.*\.(cpp|c)$/')
-    [ -n "$units" ] || fail "no debug information in $binary"
-    bad=$(awk -F'\t' '$2 !~ /-ffp-contract=off/ || $2 ~ /-ffast-math|-Ofast/ { print $1 }' <<<"$units")
-    [ -z "$bad" ] || fail "$binary: compiled with contraction or fast-math: $bad"
-    if [ -n "$want_level" ]; then
-        bad=$(awk -F'\t' -v level="$want_level" '$1 ~ /(source|juce_[a-z_]+)\/[^\/]+\.(cpp|c)$/ {
-                n = split($2, words, " "); last = ""
-                for (i = 1; i <= n; i++) if (words[i] ~ /^-O[0-3s]$/) last = words[i]
-                expected = $1 ~ /\/juce_(graphics|gui_basics|gui_extra)\// ? "-O1" : level
-                if ($1 !~ /\/tools\// && last != expected) print $1 " (" last ")" }' <<<"$units")
-        [ -z "$bad" ] || fail "$binary: not compiled at $want_level: $bad"
-    fi
-    echo "$(wc -l <<<"$units")"
+        awk -F'\t' '$1 ~ /(source|tools|modules)\/.*\.(cpp|c)$/' | check_unit_flags "$1" "$2"
 }
 n=$(check_flags "$vst3_module" -O3)
 step "flags: the Windows VST3 module's $n compilation units of ours and JUCE's have -ffp-contract=off and no fast-math; the audio path -O3, the window's JUCE modules -O1"

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 Varno
-# Sourced by the checks of a cross build (check-arm64.sh, check-windows.sh): the runs that hold its
-# render tool against the committed golden renders and against the native build. Each takes the
-# command that runs a program of the other machine (run_arm64 under qemu, run_windows under Wine)
-# and the machine's name for the messages; the caller defines fail, step and here.
+# Sourced by the checks of a cross build (check-arm64.sh, check-windows.sh): the flags its programs
+# were compiled with, and the runs that hold its render tool against the committed golden renders
+# and against the native build. The runs take the command that runs a program of the other machine
+# (run_arm64 under qemu, run_windows under Wine) and the machine's name for the messages; the caller
+# defines fail, step and here.
 
 # The data chunk of a WAV file, the first N bytes of it (all when N is empty), to standard output.
 wav_data() {
@@ -70,4 +71,27 @@ check_preset_render() {
         || fail "the native render of the preset $preset failed"
     cmp "$work/preset-native.wav" "$work/preset-$machine.wav" || fail "the preset $preset renders differently on $machine"
     step "preset: $preset renders the same bytes on $machine as on $(uname -m) Linux"
+}
+
+# check_unit_flags BINARY LEVEL < UNITS
+# UNITS, one compilation unit a line as NAME<tab>PRODUCER (the compiler and flags that the debug
+# information records), each took part in the renders: each must have been compiled without
+# contraction into fused multiply-adds and without fast-math; with LEVEL (-O3), the plug-in's and
+# JUCE's at that level, but JUCE's graphics and user-interface modules, which draw the window and
+# compile at -O1 (cmake/BrinefluxJuce.cmake). Prints how many units there are.
+check_unit_flags() {
+    local binary="$1" want_level="$2" units bad
+    units=$(cat)
+    [ -n "$units" ] || fail "no debug information in $binary"
+    bad=$(awk -F'\t' '$2 !~ /-ffp-contract=off/ || $2 ~ /-ffast-math|-Ofast/ { print $1 }' <<<"$units")
+    [ -z "$bad" ] || fail "$binary: compiled with contraction or fast-math: $bad"
+    if [ -n "$want_level" ]; then
+        bad=$(awk -F'\t' -v level="$want_level" '$1 ~ /(source|juce_[a-z_]+)\/[^\/]+\.(cpp|c)$/ {
+                n = split($2, words, " "); last = ""
+                for (i = 1; i <= n; i++) if (words[i] ~ /^-O[0-3s]$/) last = words[i]
+                expected = $1 ~ /\/juce_(graphics|gui_basics|gui_extra)\// ? "-O1" : level
+                if ($1 !~ /\/tools\// && last != expected) print $1 " (" last ")" }' <<<"$units")
+        [ -z "$bad" ] || fail "$binary: not compiled at $want_level: $bad"
+    fi
+    wc -l <<<"$units"
 }
