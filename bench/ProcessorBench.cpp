@@ -85,15 +85,10 @@ juce::Reverb::Parameters reverbParameters()
     return parameters;
 }
 
-// JUCE's reverb alone, as the chain runs it: the vectorised reverb of our JUCE
-// (scripts/juce-patches/vectorised-reverb.patch).
-void reverbPatched (benchmark::State& state)
+// Times `process` on blocks of the same noise, each copied into `block` before the call: the
+// reverb benchmarks' loop, so that both reverbs work on the same buffers.
+template <typename Process> void timeReverbOnNoise (benchmark::State& state, const Setting& s, Process&& process)
 {
-    const auto s = settingOf (state);
-    juce::dsp::Reverb reverb;
-    reverb.prepare ({s.rate, (juce::uint32) s.block, (juce::uint32) s.channels});
-    reverb.setParameters (reverbParameters());
-
     const auto source = noise (s.channels, 1 << 16);
     juce::AudioBuffer<float> block (s.channels, s.block);
     int position = 0;
@@ -102,11 +97,26 @@ void reverbPatched (benchmark::State& state)
         for (int ch = 0; ch < s.channels; ++ch)
             block.copyFrom (ch, 0, source, ch, position, s.block);
         position = (position + s.block) % ((1 << 16) - s.block);
-        juce::dsp::AudioBlock<float> audio (block);
-        reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        process (block);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
     reportAudioSeconds (state, s);
+}
+
+// JUCE's reverb alone, as the chain runs it: the vectorised reverb of our JUCE
+// (scripts/juce-patches/vectorised-reverb.patch).
+void reverbPatched (benchmark::State& state)
+{
+    const auto s = settingOf (state);
+    juce::dsp::Reverb reverb;
+    reverb.prepare ({s.rate, (juce::uint32) s.block, (juce::uint32) s.channels});
+    reverb.setParameters (reverbParameters());
+    timeReverbOnNoise (state, s,
+                       [&] (juce::AudioBuffer<float>& block)
+                       {
+                           juce::dsp::AudioBlock<float> audio (block);
+                           reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
+                       });
 }
 
 // The floor every ratio is taken to: JUCE's reverb as Debian's JUCE writes it, one sample and one
@@ -118,22 +128,14 @@ void reverbUnpatched (benchmark::State& state)
     brineflux::test::PlainReverb reverb;
     reverb.setSampleRate (s.rate);
     reverb.setParameters (reverbParameters());
-
-    const auto source = noise (s.channels, 1 << 16);
-    juce::AudioBuffer<float> block (s.channels, s.block);
-    int position = 0;
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < s.channels; ++ch)
-            block.copyFrom (ch, 0, source, ch, position, s.block);
-        position = (position + s.block) % ((1 << 16) - s.block);
-        if (s.channels == 2)
-            reverb.processStereo (block.getWritePointer (0), block.getWritePointer (1), s.block);
-        else
-            reverb.processMono (block.getWritePointer (0), s.block);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-    reportAudioSeconds (state, s);
+    timeReverbOnNoise (state, s,
+                       [&] (juce::AudioBuffer<float>& block)
+                       {
+                           if (s.channels == 2)
+                               reverb.processStereo (block.getWritePointer (0), block.getWritePointer (1), s.block);
+                           else
+                               reverb.processMono (block.getWritePointer (0), s.block);
+                       });
 }
 
 // The chain with the maths block functions held at a narrower width than the processor's widest,
