@@ -21,8 +21,8 @@
 #     restored under Wine and saved again, the same bytes, and read back on Linux, the same knobs.
 #   - reads and writes the audio formats through libsndfile and its codecs: FLAC 16/24, W64, RF64,
 #     CAF and AIFF files from sox and ffmpeg render to the native build's bytes; WAV, FLAC, W64, CAF
-#     and AIFF written under Wine decode (sox) to the native build's samples; an Ogg Vorbis input
-#     renders as many frames as on Linux;
+#     and AIFF written under Wine decode (sox) to the native build's samples; Ogg Vorbis, MP3 and
+#     Opus inputs render as many frames as on Linux;
 #   - makes the installer and the zip (scripts/make-windows-installer.sh), installs silently, renders
 #     a golden case with the installed render tool and VST3 bundle, and uninstalls silently.
 #
@@ -253,7 +253,8 @@ wine_checks() {
     # The formats through libsndfile and its codecs: lossless files written on Linux by sox and
     # ffmpeg render under Wine to the bytes the native tool renders from them, and each lossless
     # format written under Wine decodes (sox) to the samples of the native tool's file of that
-    # format; an Ogg Vorbis file decoded under Wine renders as long as on Linux.
+    # format; Ogg Vorbis, MP3 and Opus files decoded under Wine render as long as on Linux (their
+    # decoders' floating point need not match Linux's bit for bit).
     if [ -x "$native_render" ]; then
         local formats="$work/formats" f name ext
         mkdir -p "$formats/in" "$formats/linux" "$formats/windows"
@@ -266,13 +267,15 @@ wine_checks() {
         sox "${synth[@]}" -b 16 "$formats/in/aiff.aiff" "${synth_end[@]}"
         ffmpeg -loglevel error -i "$formats/in/w64.w64" -c:a pcm_s24le -rf64 always "$formats/in/rf64.wav"
         sox "${synth[@]}" "$formats/in/vorbis.ogg" "${synth_end[@]}"
+        sox "${synth[@]}" "$formats/in/mp3.mp3" "${synth_end[@]}"
+        ffmpeg -loglevel error -i "$formats/in/w64.w64" -c:a libopus "$formats/in/opus.opus"
         "$native_render" --plugin "$native_vst3" --quiet --jobs 1 -o "$formats/linux/" "$formats"/in/* \
             || fail "formats: the native render of the sox and ffmpeg files failed"
         run_windows "$render" --plugin "$vst3" --quiet --jobs 1 -o "$formats/windows/" "$formats"/in/* </dev/null \
             || fail "formats: the Windows render of the sox and ffmpeg files failed"
         for f in "$formats"/in/*; do
             name=$(basename "${f%.*}")-brineflux.wav
-            if [[ $f == *.ogg ]]; then
+            if [[ $f == *.ogg || $f == *.mp3 || $f == *.opus ]]; then
                 [ "$(soxi -s "$formats/linux/$name")" = "$(soxi -s "$formats/windows/$name")" ] \
                     || fail "formats: $(basename "$f") renders $(soxi -s "$formats/windows/$name") frames under Wine, $(soxi -s "$formats/linux/$name") on Linux"
             else
@@ -287,7 +290,7 @@ wine_checks() {
             cmp <(sox "$formats/linux/out.$ext" -t s32 -) <(sox "$formats/windows/out.$ext" -t s32 -) \
                 || fail "formats: the .$ext written under Wine decodes (sox) to other samples than Linux's"
         done
-        step "formats: FLAC 16/24, W64, RF64, CAF and AIFF files from sox and ffmpeg render under Wine to Linux's bytes; WAV, FLAC, W64, CAF and AIFF written under Wine decode (sox) to Linux's samples; Ogg Vorbis renders as long as on Linux"
+        step "formats: FLAC 16/24, W64, RF64, CAF and AIFF files from sox and ffmpeg render under Wine to Linux's bytes; WAV, FLAC, W64, CAF and AIFF written under Wine decode (sox) to Linux's samples; Ogg Vorbis, MP3 and Opus inputs render as long as on Linux"
     fi
 
     "$here/scripts/make-windows-installer.sh" --test
