@@ -73,6 +73,8 @@ foreach(library_prefix IN LISTS BRINEFLUX_MINGW_LIBRARIES)
     string(APPEND brineflux_pkg_config_libdir "${library_prefix}/lib/pkgconfig:")
 endforeach()
 set(ENV{PKG_CONFIG_LIBDIR} "${brineflux_pkg_config_libdir}/usr/x86_64-w64-mingw32/lib/pkgconfig")
+# The libraries are static: pkg-config names what each links in turn (libsndfile's codecs).
+set(PKG_CONFIG_ARGN --static CACHE STRING "Arguments for pkg-config: the static libraries each library links")
 
 # Searched before the system's headers (GCC searches -isystem folders before its built-in ones).
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${BRINEFLUX_MINGW_HEADERS}")

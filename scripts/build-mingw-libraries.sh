@@ -10,9 +10,14 @@
 #   expat        the saved state is checked with expat before JUCE reads it (source/StateDocument.h)
 #   libpng1.6    JUCE's PNG writer (brineflux-snapshot's picture, brineflux-render's --plot): Debian's
 #                JUCE is repacked without its bundled copy, and reads the system's libpng instead
+#   libogg, flac, libvorbis, opus, mpg123, lame
+#                the codecs that libsndfile reads and writes FLAC, Ogg Vorbis, Opus and MP3 with
 #   libsndfile   reading and writing audio files (pkg-config module sndfile, as on Linux); WAV, AIFF,
-#                W64, RF64, CAF and its other own formats, without external codecs (FLAC, Ogg,
-#                Vorbis, Opus, MPEG)
+#                W64, RF64, CAF and its other own formats, and through the codecs above FLAC, Ogg
+#                Vorbis, Opus and MP3, as Debian's libsndfile does
+#
+# A library built against others (the codecs, libsndfile) finds them in their prefixes, and its
+# prefix's name covers theirs, so it is built again when one of them is.
 #
 # Each source package is the one this machine's Debian release carries (its deb-src index, read
 # through a private apt configuration: the system's apt setup is not touched; apt checks the files
@@ -25,7 +30,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
-libraries=(expat libpng1.6 libsndfile)
+libraries=(expat libpng1.6 libogg flac libvorbis opus mpg123 lame libsndfile)
 
 fail() {
     echo "build-mingw-libraries: $1" >&2
@@ -116,20 +121,76 @@ recipe_libpng1.6() {
         -DZLIB_ROOT=/usr/x86_64-w64-mingw32 -DSKIP_INSTALL_PROGRAMS=ON &&
         cmake --build "$source-build" && cmake --install "$source-build"
 }
+# The prefixes of the libraries already built, that the later recipes find theirs in.
+built=()
+with_built() {
+    local joined
+    joined=$(IFS=';'; echo "${built[*]}")
+    cross+=(-DCMAKE_FIND_ROOT_PATH="/usr/x86_64-w64-mingw32;$joined")
+    export PKG_CONFIG_LIBDIR
+    PKG_CONFIG_LIBDIR=$(printf '%s/lib/pkgconfig:' "${built[@]}")/usr/x86_64-w64-mingw32/lib/pkgconfig
+}
+recipe_libogg() {
+    set_cross "$2"
+    cmake -S "$1" -B "$1-build" "${cross[@]}" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF &&
+        cmake --build "$1-build" && cmake --install "$1-build"
+}
+recipe_flac() {
+    # The C library alone, with Ogg FLAC; no stack protector (MinGW's needs libssp).
+    set_cross "$2"; with_built
+    cmake -S "$1" -B "$1-build" "${cross[@]}" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
+        -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
+        -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF &&
+        cmake --build "$1-build" && cmake --install "$1-build"
+}
+recipe_libvorbis() {
+    set_cross "$2"; with_built
+    cmake -S "$1" -B "$1-build" "${cross[@]}" -DBUILD_TESTING=OFF &&
+        cmake --build "$1-build" && cmake --install "$1-build"
+}
+recipe_opus() {
+    # Floating point as Debian builds it; its release carries no complete CMake build, so its
+    # configure script, cross; no stack protector or fortified sources (MinGW's need libssp).
+    (cd "$1" && CC=x86_64-w64-mingw32-gcc-posix CFLAGS="$flags -D_FORTIFY_SOURCE=0" ./configure --host=x86_64-w64-mingw32 \
+        --prefix="$2" --disable-shared --enable-static --disable-doc --disable-extra-programs \
+        --disable-stack-protector && make -j2 && make install)
+}
+recipe_mpg123() {
+    # libmpg123 alone (the decoder), through its CMake build in ports/cmake.
+    set_cross "$2"
+    # Its pkg-config module omits the Windows library it calls (shlwapi) that a static link needs.
+    cmake -S "$1/ports/cmake" -B "$1-build" "${cross[@]}" -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF &&
+        cmake --build "$1-build" && cmake --install "$1-build" &&
+        sed -i 's/^Libs.private:.*/& -lshlwapi/' "$2/lib/pkgconfig/libmpg123.pc"
+}
+recipe_lame() {
+    # libmp3lame alone (the encoder): lame has no CMake build, so its configure script, cross.
+    (cd "$1" && CC=x86_64-w64-mingw32-gcc-posix CFLAGS="$flags" ./configure --host=x86_64-w64-mingw32 \
+        --prefix="$2" --disable-shared --enable-static --disable-frontend --disable-decoder &&
+        make -j2 && make install)
+}
 recipe_libsndfile() {
     local source="$1" prefix="$2"
-    # libsndfile's own formats only: no FLAC, Ogg, Vorbis, Opus or MPEG codecs, no programs.
-    set_cross "$prefix"
-    cmake -S "$source" -B "$source-build" "${cross[@]}" \
-        -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+    # With the codecs above (FLAC, Ogg, Vorbis, Opus, MPEG) as Debian's, FLAC's static library
+    # (FLAC__NO_DLL); no programs.
+    set_cross "$prefix"; with_built
+    cmake -S "$source" -B "$source-build" "${cross[@]}" -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
+        -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
         -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_PKGCONFIG_MODULE=ON \
         -DENABLE_PACKAGE_CONFIG=ON &&
-        cmake --build "$source-build" && cmake --install "$source-build"
+        grep -q '^ENABLE_EXTERNAL_LIBS:BOOL=ON' "$source-build/CMakeCache.txt" &&
+        grep -q '^ENABLE_MPEG:BOOL=ON' "$source-build/CMakeCache.txt" &&
+        cmake --build "$source-build" && cmake --install "$source-build" &&
+        # LAME installs no pkg-config module: sndfile's names the folder of its library.
+        sed -i "s|^Libs.private: -lmp3lame|Libs.private: -L$(printf '%s\n' "${built[@]}" | grep /mingw-lame-)/lib -lmp3lame|" \
+            "$prefix/lib/pkgconfig/sndfile.pc" && grep -q '^Libs.private: -L/.*mingw-lame' "$prefix/lib/pkgconfig/sndfile.pc"
 }
 
 for library in "${libraries[@]}"; do
     version=$(version_of "$library")
-    digest=$( { echo "$version $flags"; declare -f set_cross "recipe_$library"; } | sha256sum | cut -c1-12)
+    depends=""
+    case "$library" in flac | libvorbis | libsndfile) depends="${built[*]} $(declare -f with_built)" ;; esac
+    digest=$( { echo "$version $flags"; declare -f set_cross "recipe_$library"; [ -z "$depends" ] || echo "$depends"; } | sha256sum | cut -c1-12)
     prefix="$cache_root/mingw-$library-$version-$digest"
     if [ ! -f "$prefix/.brineflux-ok" ]; then
         read_index
@@ -137,7 +198,11 @@ for library in "${libraries[@]}"; do
         rm -rf "$build_root" "$prefix" "$prefix.tmp"
         mkdir -p "$build_root/download"
         echo "build-mingw-libraries: downloading $library $version" >&2
-        (cd "$build_root/download" && apt-get "${apt_private[@]}" -qq source --download-only "$library=$version" >&2) \
+        # The archive may lack an upstream tarball's signature (.asc); dpkg-source checks every
+        # other file against the .dsc, which apt checked against the signed index.
+        (cd "$build_root/download" && { apt-get "${apt_private[@]}" -qq source --download-only "$library=$version" >&2 ||
+            { ls ./*.dsc >/dev/null 2>&1 && ! awk '/^Files:/ {f = 1; next} /^[^ ]/ {f = 0} f {print $3}' ./*.dsc |
+                grep -v '\.asc$' | while read -r name; do [ -f "$name" ] || echo "$name"; done | grep -q .; }; }) \
             || fail "apt-get source $library=$version failed" "remove the line of $library from $versions_file and rerun, to take the index's version"
         dpkg-source --no-check -x "$build_root"/download/*.dsc "$build_root/source" >/dev/null \
             || fail "dpkg-source -x of $library failed"
@@ -150,5 +215,6 @@ for library in "${libraries[@]}"; do
         mv "$prefix.tmp" "$prefix"
         touch "$prefix/.brineflux-ok"
     fi
+    built+=("$prefix")
     echo "$prefix"
 done

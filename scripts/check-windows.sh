@@ -19,6 +19,10 @@
 #   - hosts the VST3 module as a DAW scans it (brineflux-render --describe): its class, vendor,
 #     category, version and parameters the same text as Linux's; a state saved on Linux is
 #     restored under Wine and saved again, the same bytes, and read back on Linux, the same knobs.
+#   - reads and writes the audio formats through libsndfile and its codecs: FLAC 16/24, W64, RF64,
+#     CAF and AIFF files from sox and ffmpeg render to the native build's bytes; WAV, FLAC, W64, CAF
+#     and AIFF written under Wine decode (sox) to the native build's samples; Ogg Vorbis, MP3 and
+#     Opus inputs render as many frames as on Linux;
 #   - makes the installer and the zip (scripts/make-windows-installer.sh), installs silently, renders
 #     a golden case with the installed render tool and VST3 bundle, and uninstalls silently.
 #
@@ -125,9 +129,9 @@ run_windows() {
 # a UTF-16 file name under Wine and reads it back.
 sndfile_pc=""
 for library_prefix in $("$here/scripts/build-mingw-libraries.sh"); do
-    [ -f "$library_prefix/lib/pkgconfig/sndfile.pc" ] && sndfile_pc="$library_prefix/lib/pkgconfig"
+    sndfile_pc+="$library_prefix/lib/pkgconfig:"
 done
-[ -n "$sndfile_pc" ] || fail "no sndfile.pc among the MinGW libraries"
+PKG_CONFIG_LIBDIR="$sndfile_pc" pkg-config --exists sndfile || fail "no sndfile.pc among the MinGW libraries"
 mkdir -p "$build/windows-sndfile"
 cat >"$build/windows-sndfile/probe.c" <<'C'
 #define ENABLE_SNDFILE_WINDOWS_PROTOTYPES 1
@@ -208,7 +212,7 @@ wine_checks() {
 
     # A file name in UTF-8 with letters of three scripts: written under that name, the same bytes
     # as the first golden case.
-    name=$(golden_render_cases | head -n 1 | cut -d'|' -f1)
+    name=$(golden_render_cases | sed -n 1p | cut -d'|' -f1)
     utf8_name="$work/Klänge-Ωμέγα-日本語.wav"
     run_windows "$render" --plugin "$vst3" --float --quiet -o "$utf8_name" </dev/null \
         || fail "the Windows render to a UTF-8 file name failed"
@@ -231,6 +235,49 @@ wine_checks() {
         step "host: $(sed -n 's/^format *//p' "$work/describe-windows.txt"), $(grep -c '^  ' "$work/describe-windows.txt") parameters, as on Linux; a state saved on Linux restored under Wine and saved again the same bytes, read back on Linux with the same knobs"
     else
         step "host: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
+    fi
+
+    # The formats through libsndfile and its codecs: lossless files written on Linux by sox and
+    # ffmpeg render under Wine to the bytes the native tool renders from them, and each lossless
+    # format written under Wine decodes (sox) to the samples of the native tool's file of that
+    # format; Ogg Vorbis, MP3 and Opus files decoded under Wine render as long as on Linux (their
+    # decoders' floating point need not match Linux's bit for bit).
+    if [ -x "$native_render" ]; then
+        local formats="$work/formats" f name ext
+        mkdir -p "$formats/in" "$formats/linux" "$formats/windows"
+        synth=(-D -n -r 48000 -c 2)
+        synth_end=(synth 0.4 sine 440 sine 660 gain -6)
+        sox "${synth[@]}" -b 16 "$formats/in/flac16.flac" "${synth_end[@]}"
+        sox "${synth[@]}" -b 24 "$formats/in/flac24.flac" "${synth_end[@]}"
+        sox "${synth[@]}" -b 24 "$formats/in/w64.w64" "${synth_end[@]}"
+        sox "${synth[@]}" -b 24 "$formats/in/caf.caf" "${synth_end[@]}"
+        sox "${synth[@]}" -b 16 "$formats/in/aiff.aiff" "${synth_end[@]}"
+        ffmpeg -loglevel error -i "$formats/in/w64.w64" -c:a pcm_s24le -rf64 always "$formats/in/rf64.wav"
+        sox "${synth[@]}" "$formats/in/vorbis.ogg" "${synth_end[@]}"
+        sox "${synth[@]}" "$formats/in/mp3.mp3" "${synth_end[@]}"
+        ffmpeg -loglevel error -i "$formats/in/w64.w64" -c:a libopus "$formats/in/opus.opus"
+        "$native_render" --plugin "$native_vst3" --quiet --jobs 1 -o "$formats/linux/" "$formats"/in/* \
+            || fail "formats: the native render of the sox and ffmpeg files failed"
+        run_windows "$render" --plugin "$vst3" --quiet --jobs 1 -o "$formats/windows/" "$formats"/in/* </dev/null \
+            || fail "formats: the Windows render of the sox and ffmpeg files failed"
+        for f in "$formats"/in/*; do
+            name=$(basename "${f%.*}")-brineflux.wav
+            if [[ $f == *.ogg || $f == *.mp3 || $f == *.opus ]]; then
+                [ "$(soxi -s "$formats/linux/$name")" = "$(soxi -s "$formats/windows/$name")" ] \
+                    || fail "formats: $(basename "$f") renders $(soxi -s "$formats/windows/$name") frames under Wine, $(soxi -s "$formats/linux/$name") on Linux"
+            else
+                cmp "$formats/linux/$name" "$formats/windows/$name" || fail "formats: $(basename "$f") renders other bytes under Wine than on Linux"
+            fi
+        done
+        for ext in wav flac w64 caf aiff; do
+            "$native_render" --plugin "$native_vst3" --quiet -o "$formats/linux/out.$ext" "$formats/in/flac24.flac" \
+                || fail "formats: the native render to .$ext failed"
+            run_windows "$render" --plugin "$vst3" --quiet -o "$formats/windows/out.$ext" "$formats/in/flac24.flac" </dev/null \
+                || fail "formats: the Windows render to .$ext failed"
+            cmp <(sox "$formats/linux/out.$ext" -t s32 -) <(sox "$formats/windows/out.$ext" -t s32 -) \
+                || fail "formats: the .$ext written under Wine decodes (sox) to other samples than Linux's"
+        done
+        step "formats: FLAC 16/24, W64, RF64, CAF and AIFF files from sox and ffmpeg render under Wine to Linux's bytes; WAV, FLAC, W64, CAF and AIFF written under Wine decode (sox) to Linux's samples; Ogg Vorbis, MP3 and Opus inputs render as long as on Linux"
     fi
 
     "$here/scripts/make-windows-installer.sh" --test
