@@ -97,7 +97,8 @@ qemu_checks() {
     step "golden: all $count golden renders, rendered on arm64 (qemu), are the committed ones byte for byte"
 
     # The same through the LV2 bundle: the LV2 wrapper's path into the same engine.
-    name=$(golden_render_cases | head -n 1 | cut -d'|' -f1)
+    name=$(first_golden_case)
+    name=${name%%|*}
     run_arm64 "$render" --plugin "$lv2" --float --quiet -o "$work/$name-lv2.wav" || fail "$name: the arm64 LV2 render failed"
     wav_data "$work/$name-lv2.wav" "$(stat -c %s "$work/$name.golden.raw")" | cmp - "$work/$name.golden.raw" \
         || fail "$name: the arm64 LV2 bundle's render differs from the golden one"

@@ -212,7 +212,8 @@ wine_checks() {
 
     # A file name in UTF-8 with letters of three scripts: written under that name, the same bytes
     # as the first golden case.
-    name=$(golden_render_cases | sed -n 1p | cut -d'|' -f1)
+    name=$(first_golden_case)
+    name=${name%%|*}
     utf8_name="$work/Klänge-Ωμέγα-日本語.wav"
     run_windows "$render" --plugin "$vst3" --float --quiet -o "$utf8_name" </dev/null \
         || fail "the Windows render to a UTF-8 file name failed"

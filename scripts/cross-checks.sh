@@ -36,6 +36,13 @@ golden_render_cases() {
     printf '%s\n' "$cases"
 }
 
+# The first golden render case, as NAME|ARGUMENTS (read whole, so that no pipe is cut short).
+first_golden_case() {
+    local cases
+    cases=$(golden_render_cases)
+    printf '%s\n' "${cases%%$'\n'*}"
+}
+
 # check_golden_renders RUN MACHINE RENDER PLUGIN WORK
 # Renders every golden case (as tests/render/GoldenRenderTest.cpp renders them) with the cross-built
 # render tool and plug-in: the samples of the committed golden renders, byte for byte. Leaves each

@@ -195,7 +195,7 @@ step "installer: a silent install puts the $(wc -l <<<"$expected") files where t
 
 # The installed render tool renders the first golden case with the VST3 bundle it finds by itself:
 # the one installed in Common Files\VST3, where VST3 hosts look.
-case_line=$(golden_render_cases | sed -n 1p)
+case_line=$(first_golden_case)
 golden_name=${case_line%%|*}
 read -r -a args <<<"${case_line#*|}"
 rendered="$out/installed-$golden_name.wav"
