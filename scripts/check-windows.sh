@@ -62,9 +62,17 @@ trap stop_wine EXIT
 "$here/scripts/setup.sh" --windows >/dev/null
 mkdir -p "$build"
 
+# The C libraries built for Windows (scripts/build-mingw-libraries.sh) live in prefixes named by
+# their versions and recipes, and CMake keeps what it found in its cache: a build folder configured
+# with other prefixes is configured afresh (its objects stay, and only what changed is rebuilt).
+libraries=$("$here/scripts/build-mingw-libraries.sh")
+if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/mingw-libraries.txt" 2>/dev/null)" != "$libraries" ]; then
+    rm -f "$build/CMakeCache.txt"
+fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/x86_64-w64-mingw32.cmake" >"$build/windows-configure.log" 2>&1 \
     || { cat "$build/windows-configure.log" >&2; fail "configuring the Windows build failed"; }
+printf '%s\n' "$libraries" >"$build/mingw-libraries.txt"
 cmake --build "$build" >"$build/windows-build.log" 2>&1 || { tail -n 40 "$build/windows-build.log" >&2; fail "the Windows build failed"; }
 step "built for Windows x64 in $((SECONDS - start)) s"
 
