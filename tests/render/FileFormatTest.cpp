@@ -107,8 +107,8 @@ TEST_P (InputFormatTest, RendersAsTheSameSamplesInAWavDo)
 {
     const auto& c = GetParam();
     writeSource ("source.wav", c.rate);
-    run (juce::StringArray::fromTokens (juce::String ("sox ") + path ("source.wav") + " " + c.referenceEncoding + " " + path ("reference.wav"),
-                                        " ", ""));
+    run (juce::StringArray::fromTokens (
+        juce::String ("sox ") + path ("source.wav") + " " + c.referenceEncoding + " " + path ("reference.wav"), " ", ""));
 
     juce::StringArray command;
     for (const auto* part : c.command)
@@ -143,21 +143,50 @@ TEST_P (InputFormatTest, RendersAsTheSameSamplesInAWavDo)
 INSTANTIATE_TEST_SUITE_P (
     Cases, InputFormatTest,
     testing::Values (
-        InputCase{"WavExtensible24", 44100.0, "-b 24", "in.wav", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_s24le", "@file"}, false},
-        InputCase{"WavUnsigned8", 8000.0, "-b 8", "in.wav", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_u8", "@file"}, false},
+        InputCase{"WavExtensible24",
+                  44100.0,
+                  "-b 24",
+                  "in.wav",
+                  {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_s24le", "@file"},
+                  false},
+        InputCase{"WavUnsigned8",
+                  8000.0,
+                  "-b 8",
+                  "in.wav",
+                  {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_u8", "@file"},
+                  false},
         InputCase{"Wav16", 22050.0, "-b 16", "in.wav", {"sox", "@reference", "-b", "16", "@file"}, false},
-        InputCase{"Wav32", 16000.0, "-b 32", "in.wav", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_s32le", "@file"}, false},
-        InputCase{"WavFloat64", 16000.0, "-e floating-point -b 32", "in.wav", {"sox", "@reference", "-e", "floating-point", "-b", "64", "@file"}, false},
+        InputCase{
+            "Wav32", 16000.0, "-b 32", "in.wav", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_s32le", "@file"}, false},
+        InputCase{"WavFloat64",
+                  16000.0,
+                  "-e floating-point -b 32",
+                  "in.wav",
+                  {"sox", "@reference", "-e", "floating-point", "-b", "64", "@file"},
+                  false},
         InputCase{"Aiff16", 22050.0, "-b 16", "in.aiff", {"sox", "@reference", "@file"}, false},
         InputCase{"Aifc24", 16000.0, "-b 24", "in.aifc", {"sox", "@reference", "-t", "aifc", "@file"}, false},
         InputCase{"Flac24", 48000.0, "-b 24", "in.flac", {"sox", "@reference", "@file"}, false},
         InputCase{"Flac16", 8000.0, "-b 16", "in.flac", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "@file"}, false},
-        InputCase{"W64", 16000.0, "-b 24", "in.w64", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_s24le", "@file"}, false},
-        InputCase{"Rf64", 16000.0, "-b 24", "in.wav", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_s24le", "-rf64", "always", "@file"}, false},
-        InputCase{"CafFloat", 16000.0, "-e floating-point -b 32", "in.caf", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_f32le", "@file"}, false},
+        InputCase{
+            "W64", 16000.0, "-b 24", "in.w64", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_s24le", "@file"}, false},
+        InputCase{"Rf64",
+                  16000.0,
+                  "-b 24",
+                  "in.wav",
+                  {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_s24le", "-rf64", "always", "@file"},
+                  false},
+        InputCase{"CafFloat",
+                  16000.0,
+                  "-e floating-point -b 32",
+                  "in.caf",
+                  {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "pcm_f32le", "@file"},
+                  false},
         InputCase{"OggVorbis", 44100.0, "-b 24", "in.ogg", {"sox", "@reference", "@file"}, true, "sox"},
-        InputCase{"Opus", 48000.0, "-b 24", "in.opus", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "libopus", "@file"}, true},
-        InputCase{"Mp3", 44100.0, "-b 24", "in.mp3", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "libmp3lame", "@file"}, true}),
+        InputCase{
+            "Opus", 48000.0, "-b 24", "in.opus", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "libopus", "@file"}, true},
+        InputCase{
+            "Mp3", 44100.0, "-b 24", "in.mp3", {"ffmpeg", "-loglevel", "error", "-i", "@reference", "-c:a", "libmp3lame", "@file"}, true}),
     caseName<InputCase>);
 
 // The fmt chunk's format tag of the WAV that ffmpeg writes for 24 bits is WAVE_FORMAT_EXTENSIBLE,
@@ -228,19 +257,18 @@ TEST_P (OutputFormatTest, DecodesToTheSamplesWritten)
     EXPECT_GT (10.0 * std::log10 (signal / juce::jmax (error, 1.0e-20)), 10.0) << "signal to error ratio, dB";
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Cases, OutputFormatTest,
-    testing::Values (OutputCase{"Flac24", "out.flac", {}, "24", "s32le", false},
-                     OutputCase{"Flac16", "out.flac", {"--bits", "16"}, "16", "s32le", false},
-                     OutputCase{"Aiff24", "out.aiff", {}, "24", "s32le", false},
-                     OutputCase{"AiffFloat", "out.aiff", {"--bits", "float"}, "float", "f32le", false},
-                     OutputCase{"W64Float", "out.w64", {"--float"}, "float", "f32le", false},
-                     OutputCase{"Caf16", "out.caf", {"--bits", "16"}, "16", "s32le", false},
-                     OutputCase{"FlacByFormat", "out.audio", {"--format", "flac"}, "24", "s32le", false},
-                     OutputCase{"OggVorbis", "out.ogg", {"--quality", "8"}, "float", "f32le", true},
-                     OutputCase{"Opus", "out.opus", {}, "float", "f32le", true},
-                     OutputCase{"Mp3", "out.mp3", {"--quality", "9"}, "float", "f32le", true}),
-    caseName<OutputCase>);
+INSTANTIATE_TEST_SUITE_P (Cases, OutputFormatTest,
+                          testing::Values (OutputCase{"Flac24", "out.flac", {}, "24", "s32le", false},
+                                           OutputCase{"Flac16", "out.flac", {"--bits", "16"}, "16", "s32le", false},
+                                           OutputCase{"Aiff24", "out.aiff", {}, "24", "s32le", false},
+                                           OutputCase{"AiffFloat", "out.aiff", {"--bits", "float"}, "float", "f32le", false},
+                                           OutputCase{"W64Float", "out.w64", {"--float"}, "float", "f32le", false},
+                                           OutputCase{"Caf16", "out.caf", {"--bits", "16"}, "16", "s32le", false},
+                                           OutputCase{"FlacByFormat", "out.audio", {"--format", "flac"}, "24", "s32le", false},
+                                           OutputCase{"OggVorbis", "out.ogg", {"--quality", "8"}, "float", "f32le", true},
+                                           OutputCase{"Opus", "out.opus", {}, "float", "f32le", true},
+                                           OutputCase{"Mp3", "out.mp3", {"--quality", "9"}, "float", "f32le", true}),
+                          caseName<OutputCase>);
 
 struct BadFileCase
 {
@@ -304,8 +332,8 @@ INSTANTIATE_TEST_SUITE_P (
                         test.truncate (f);
                     },
                     "cut.mp3", "damaged or cut short"},
-        BadFileCase{"Damaged", [] (auto&, const juce::File& f) { f.replaceWithText ("RIFF1234WAVEfmt garbage that is no audio"); }, "damaged.wav",
-                    "or damaged"},
+        BadFileCase{"Damaged", [] (auto&, const juce::File& f) { f.replaceWithText ("RIFF1234WAVEfmt garbage that is no audio"); },
+                    "damaged.wav", "or damaged"},
         BadFileCase{"Empty", [] (auto&, const juce::File& f) { f.create(); }, "empty.flac", "is empty"},
         BadFileCase{"ThreeChannels",
                     [] (auto& test, const juce::File& f) { test.sox ("-n -r 8000 -c 3 " + f.getFullPathName() + " synth 0.1 sine 440"); },
@@ -326,7 +354,9 @@ INSTANTIATE_TEST_SUITE_P (
                     "still.wav", "has an unusable sample rate (0 Hz)"},
         BadFileCase{"OpusAt44k",
                     [] (auto& test, const juce::File& f) { test.sox ("-n -r 44100 -c 1 " + f.getFullPathName() + " synth 0.1 sine 440"); },
-                    "take.flac", "Opus is written at 8, 12, 16, 24 or 48 kHz, not 44.1 kHz; choose", {"--format", "opus"}}),
+                    "take.flac",
+                    "Opus is written at 8, 12, 16, 24 or 48 kHz, not 44.1 kHz; choose",
+                    {"--format", "opus"}}),
     caseName<BadFileCase>);
 
 class BatchTest : public FileFormatTest
@@ -339,13 +369,15 @@ TEST_F (BatchTest, ABadFileIsReportedAndTheOthersAreRendered)
     folder.createDirectory();
     for (const auto* name : {"kick.wav", "録音.flac", "snare.aiff"})
         writeAudioFile (folder.getChildFile (juce::String::fromUTF8 (name)), makeTestSignal (1, 4000, 16000.0), 16000.0, 24);
-    run ({"sox", folder.getChildFile ("snare.aiff").getFullPathName(), folder.getChildFile (juce::String::fromUTF8 ("録音.flac")).getFullPathName()});
+    run ({"sox", folder.getChildFile ("snare.aiff").getFullPathName(),
+          folder.getChildFile (juce::String::fromUTF8 ("録音.flac")).getFullPathName()});
     folder.getChildFile ("broken.wav").replaceWithText ("not audio");
 
     // Written through libsndfile (FLAC), under names in other scripts too.
     const auto result = runRenderTool ({folder.getFullPathName(), "-o", path ("wet") + "/", "--jobs", "2", "--format", "flac"});
     EXPECT_EQ (result.exitCode, 1) << result.output;
-    EXPECT_TRUE (result.output.contains ("brineflux-render: cannot read " + folder.getChildFile ("broken.wav").getFullPathName())) << result.output;
+    EXPECT_TRUE (result.output.contains ("brineflux-render: cannot read " + folder.getChildFile ("broken.wav").getFullPathName()))
+        << result.output;
     EXPECT_TRUE (result.output.contains ("rendered 3 of 4 files, 1 failed")) << result.output;
     for (const auto* name : {"kick-brineflux.flac", "録音-brineflux.flac", "snare-brineflux.flac"})
         EXPECT_TRUE (scratch.file ("wet").getChildFile (juce::String::fromUTF8 (name)).existsAsFile()) << name << "\n" << result.output;
@@ -383,7 +415,8 @@ TEST_F (BatchTest, OneJobAndTwoJobsWriteTheSameBytes)
 
     for (const auto* jobs : {"1", "2"})
     {
-        const auto result = runRenderTool ({path ("in"), "--jobs", jobs, "--quiet", "--melt", "70", "-o", path (juce::String ("jobs") + jobs) + "/"});
+        const auto result =
+            runRenderTool ({path ("in"), "--jobs", jobs, "--quiet", "--melt", "70", "-o", path (juce::String ("jobs") + jobs) + "/"});
         ASSERT_EQ (result.exitCode, 0) << result.output;
     }
     const auto alone = runRenderTool ({path ("in/take3.wav"), "--quiet", "--melt", "70", "-o", path ("alone.wav")});

@@ -38,8 +38,8 @@ public:
 
     void setSampleRate (double sampleRate)
     {
-        static constexpr int combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
-        static constexpr int allPassTunings[] = { 556, 441, 341, 225 };
+        static constexpr int combTunings[] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+        static constexpr int allPassTunings[] = {556, 441, 341, 225};
         const int rate = (int) sampleRate;
 
         for (int i = 0; i < 8; ++i)
@@ -52,7 +52,7 @@ public:
             allPass[0][(size_t) i].setSize (rate * allPassTunings[i] / 44100);
             allPass[1][(size_t) i].setSize (rate * (allPassTunings[i] + 23) / 44100);
         }
-        for (auto* s : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        for (auto* s : {&damping, &feedback, &dryGain, &wetGain1, &wetGain2})
             s->reset (sampleRate, 0.01);
     }
 

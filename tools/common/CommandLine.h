@@ -5,14 +5,14 @@
 #include <juce_core/juce_core.h>
 
 #if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #include <windows.h>
- #include <shellapi.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
 #endif
 
 // The command line exactly as the user typed it. Linux hands a program its arguments as bytes, and
@@ -32,7 +32,7 @@ inline juce::ArgumentList utf8Arguments (int argc, char* argv[])
     int count = 0;
     if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
     {
-        juce::ArgumentList list {juce::String (wide[0]), juce::StringArray()};
+        juce::ArgumentList list{juce::String (wide[0]), juce::StringArray()};
         for (int i = 1; i < count; ++i)
             list.arguments.add ({juce::String (wide[i])});
         LocalFree (wide);

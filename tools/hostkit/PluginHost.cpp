@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #if JUCE_PLUGINHOST_LV2
- #include <fcntl.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace brineflux::host
@@ -82,7 +82,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, d
 
 std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage)
 {
-#if ! JUCE_PLUGINHOST_LV2
+#if !JUCE_PLUGINHOST_LV2
     // The Windows build hosts VST3 alone (cmake/BrinefluxHostKit.cmake).
     juce::ignoreUnused (sampleRate, blockSize);
     errorMessage = "this build loads no LV2 plug-ins: " + bundle.getFullPathName();

@@ -50,19 +50,30 @@ juce::String displayName (FileFormat format)
 {
     switch (format)
     {
-        case FileFormat::wav: return "WAV";
-        case FileFormat::flac: return "FLAC";
-        case FileFormat::ogg: return "Ogg Vorbis";
-        case FileFormat::opus: return "Opus";
-        case FileFormat::mp3: return "MP3";
-        case FileFormat::aiff: return "AIFF";
-        case FileFormat::w64: return "W64";
-        case FileFormat::caf: return "CAF";
+        case FileFormat::wav:
+            return "WAV";
+        case FileFormat::flac:
+            return "FLAC";
+        case FileFormat::ogg:
+            return "Ogg Vorbis";
+        case FileFormat::opus:
+            return "Opus";
+        case FileFormat::mp3:
+            return "MP3";
+        case FileFormat::aiff:
+            return "AIFF";
+        case FileFormat::w64:
+            return "W64";
+        case FileFormat::caf:
+            return "CAF";
     }
     return {};
 }
 
-juce::String rateText (double sampleRate) { return juce::String (sampleRate / 1000.0, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz"; }
+juce::String rateText (double sampleRate)
+{
+    return juce::String (sampleRate / 1000.0, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz";
+}
 
 juce::String ratesText (std::initializer_list<int> rates)
 {
@@ -242,7 +253,8 @@ public:
         writer.reset(); // completes the header and closes the file
 
         if (!replaceExisting && temporary.getTargetFile().exists())
-            throw RenderError (temporary.getTargetFile().getFullPathName() + " appeared while rendering; it is kept (--overwrite replaces it)");
+            throw RenderError (temporary.getTargetFile().getFullPathName() +
+                               " appeared while rendering; it is kept (--overwrite replaces it)");
 
         if (!temporary.overwriteTargetFileWithTemporary())
             throw RenderError ("cannot replace " + temporary.getTargetFile().getFullPathName());
@@ -257,7 +269,8 @@ class SndfileWriter final : public AudioFileWriter
 {
 public:
     SndfileWriter (const juce::File& target, const OutputFormat& output, double sampleRate, int numChannelsToUse) :
-        temporary (target), numChannels (numChannelsToUse), sampleType (isLossy (output.format) ? SampleType::float32 : output.sampleTypeOrDefault())
+        temporary (target), numChannels (numChannelsToUse),
+        sampleType (isLossy (output.format) ? SampleType::float32 : output.sampleTypeOrDefault())
     {
         stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
         if (stream->failedToOpen())
@@ -275,13 +288,15 @@ public:
         else if (output.format == FileFormat::mp3)
             info.format |= SF_FORMAT_MPEG_LAYER_III;
         else
-            info.format |= sampleType == SampleType::int16 ? SF_FORMAT_PCM_16 : sampleType == SampleType::int24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+            info.format |= sampleType == SampleType::int16   ? SF_FORMAT_PCM_16
+                           : sampleType == SampleType::int24 ? SF_FORMAT_PCM_24
+                                                             : SF_FORMAT_FLOAT;
 
         auto callbacks = StreamIo::callbacks();
         file = sf_open_virtual (&callbacks, SFM_WRITE, &info, &io);
         if (file == nullptr)
-            throw RenderError ("cannot write " + describe (output) + " to " + target.getFullPathName() + " (libsndfile: " +
-                               juce::String (sf_strerror (nullptr)) + ")");
+            throw RenderError ("cannot write " + describe (output) + " to " + target.getFullPathName() +
+                               " (libsndfile: " + juce::String (sf_strerror (nullptr)) + ")");
 
         // No PEAK chunk: it carries the time of writing, and a render is the same bytes every time.
         sf_command (file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -338,7 +353,8 @@ public:
             throw RenderError ("writing " + temporary.getTargetFile().getFullPathName() + " failed (is the disk full?)");
 
         if (!replaceExisting && temporary.getTargetFile().exists())
-            throw RenderError (temporary.getTargetFile().getFullPathName() + " appeared while rendering; it is kept (--overwrite replaces it)");
+            throw RenderError (temporary.getTargetFile().getFullPathName() +
+                               " appeared while rendering; it is kept (--overwrite replaces it)");
 
         if (!temporary.overwriteTargetFileWithTemporary())
             throw RenderError ("cannot replace " + temporary.getTargetFile().getFullPathName());
@@ -365,7 +381,10 @@ private:
 
 juce::String formatName (FileFormat format) { return entryOf (format).name; }
 
-juce::String extensionOf (FileFormat format) { return juce::String (entryOf (format).extensions).upToFirstOccurrenceOf (";", false, false); }
+juce::String extensionOf (FileFormat format)
+{
+    return juce::String (entryOf (format).extensions).upToFirstOccurrenceOf (";", false, false);
+}
 
 juce::String allFormatNames()
 {
@@ -410,7 +429,8 @@ juce::String whyOptionsDoNotFit (const OutputFormat& output)
         return "--quality applies to the lossy formats (ogg, opus, mp3); " + name + " is lossless, and --bits sets its samples";
 
     if (output.format == FileFormat::flac && output.sampleType == SampleType::float32)
-        return "FLAC holds 16 or 24-bit integer samples, not float; choose --bits 16 or 24, or a format that holds float (wav, aiff, w64, caf)";
+        return "FLAC holds 16 or 24-bit integer samples, not float; choose --bits 16 or 24, or a format that holds float (wav, aiff, w64, "
+               "caf)";
 
     return {};
 }
@@ -435,15 +455,19 @@ juce::String whyRenderDoesNotFit (const OutputFormat& output, double sampleRate,
             break;
         case FileFormat::aiff:
         {
-            const auto bytesPerSample = output.sampleTypeOrDefault() == SampleType::int16 ? 2 : output.sampleTypeOrDefault() == SampleType::int24 ? 3 : 4;
+            const auto bytesPerSample = output.sampleTypeOrDefault() == SampleType::int16   ? 2
+                                        : output.sampleTypeOrDefault() == SampleType::int24 ? 3
+                                                                                            : 4;
             if ((double) maxFrames * numChannels * bytesPerSample > (double) std::numeric_limits<juce::uint32>::max() - 1024.0)
-                return "an AIFF file holds at most 4 GiB and this render could pass it; choose --format wav (written as RF64 past 4 GiB), w64 or caf";
+                return "an AIFF file holds at most 4 GiB and this render could pass it; choose --format wav (written as RF64 past 4 GiB), "
+                       "w64 or caf";
             break;
         }
         case FileFormat::wav:
         case FileFormat::ogg:
         case FileFormat::w64:
-        case FileFormat::caf: break;
+        case FileFormat::caf:
+            break;
     }
     return {};
 }
@@ -507,7 +531,8 @@ AudioFileReader::AudioFileReader (const juce::File& fileToRead) : impl (std::mak
                 throw RenderError (path + " has an unusable sample rate (0 Hz)");
         }
 
-        throw RenderError ("cannot read " + path + ": not a WAV or AIFF file, nor FLAC, Ogg Vorbis, Opus, MP3, W64, RF64 or CAF, or damaged (libsndfile: " +
+        throw RenderError ("cannot read " + path +
+                           ": not a WAV or AIFF file, nor FLAC, Ogg Vorbis, Opus, MP3, W64, RF64 or CAF, or damaged (libsndfile: " +
                            reason.trimCharactersAtEnd (".") + ")");
     }
 
@@ -533,8 +558,8 @@ AudioFileReader::AudioFileReader (const juce::File& fileToRead) : impl (std::mak
     if (const auto header = headerOf (file); header != nullptr && header->lengthInSamples > frames)
     {
         if (frames == 0)
-            throw RenderError (path + " holds no audio: its header promises " + secondsText ((double) header->lengthInSamples / sampleRate) +
-                               " but the file ends before the first sample");
+            throw RenderError (path + " holds no audio: its header promises " +
+                               secondsText ((double) header->lengthInSamples / sampleRate) + " but the file ends before the first sample");
         missingFrames = header->lengthInSamples - frames;
     }
 
@@ -552,8 +577,9 @@ void AudioFileReader::read (juce::AudioBuffer<float>& block, int numFrames)
     if (got != numFrames)
     {
         const juce::String reason (sf_strerror (impl->file));
-        throw RenderError (file.getFullPathName() + " ends early: it is damaged or cut short" +
-                           (sf_error (impl->file) != SF_ERR_NO_ERROR ? " (libsndfile: " + reason.trimCharactersAtEnd (".") + ")" : juce::String()));
+        throw RenderError (
+            file.getFullPathName() + " ends early: it is damaged or cut short" +
+            (sf_error (impl->file) != SF_ERR_NO_ERROR ? " (libsndfile: " + reason.trimCharactersAtEnd (".") + ")" : juce::String()));
     }
 
     for (int channel = 0; channel < numChannels; ++channel)

@@ -31,8 +31,9 @@ juce::File defaultPlugin()
 {
     const auto executableFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     const juce::File built (BRINEFLUX_RENDER_DEFAULT_PLUGIN);
-    juce::Array<juce::File> candidates{executableFolder.getParentDirectory().getChildFile ("lib").getChildFile ("vst3").getChildFile ("Brineflux.vst3"),
-                                       executableFolder.getChildFile ("Brineflux.vst3"), built};
+    juce::Array<juce::File> candidates{
+        executableFolder.getParentDirectory().getChildFile ("lib").getChildFile ("vst3").getChildFile ("Brineflux.vst3"),
+        executableFolder.getChildFile ("Brineflux.vst3"), built};
     const auto hostFolders = juce::VST3PluginFormat().getDefaultLocationsToSearch();
     for (int i = 0; i < hostFolders.getNumPaths(); ++i)
         candidates.add (hostFolders[i].getChildFile ("Brineflux.vst3"));
@@ -55,8 +56,10 @@ int main (int argc, char* argv[])
     app.addCommand ({"--help|-h", "--help", "Shows how to use brineflux-render", {}, [] (const juce::ArgumentList&) {
                          std::cout << brineflux::render::usageText();
                      }});
-    app.addCommand ({"--list-presets", "--list-presets", "Lists the factory presets that --preset takes", {},
-                     [] (const juce::ArgumentList&) { std::cout << brineflux::render::presetListText(); }});
+    app.addCommand (
+        {"--list-presets", "--list-presets", "Lists the factory presets that --preset takes", {}, [] (const juce::ArgumentList&) {
+             std::cout << brineflux::render::presetListText();
+         }});
     app.addDefaultCommand (
         {"",
          "[options] [INPUT...]",

@@ -101,13 +101,15 @@ public:
 
     ~ProgressBar() { clear(); }
 
+    // Whether a drawing now would show: the bar is shown, and its last drawing is old enough.
+    bool isDue() const { return enabled && juce::Time::getMillisecondCounter() - lastDrawn >= redrawMilliseconds; }
+
     void update (double fraction, const juce::String& detail = {})
     {
-        const auto now = juce::Time::getMillisecondCounter();
-        if (!enabled || (now - lastDrawn < 100 && fraction < 1.0))
+        if (!enabled || (!isDue() && fraction < 1.0))
             return;
 
-        lastDrawn = now;
+        lastDrawn = juce::Time::getMillisecondCounter();
         constexpr int cells = 40;
         const auto filled = juce::jlimit (0, cells, (int) (fraction * cells));
         stream << "\rrendering [" << std::string ((size_t) filled, '#') << std::string ((size_t) (cells - filled), '-') << "] "
@@ -125,6 +127,8 @@ public:
     }
 
 private:
+    static constexpr juce::uint32 redrawMilliseconds = 100;
+
     std::ostream& stream;
     const bool enabled;
     bool drawn = false;
@@ -213,7 +217,8 @@ juce::int64 largestOutput (const Input& input, const RenderSettings& settings)
 // Refuses an output format that cannot carry this input's render, before anything is rendered.
 void checkFormatFits (const Options& options, const Input& input)
 {
-    const auto why = whyRenderDoesNotFit (options.outputFormat, input.sampleRate, input.numChannels, largestOutput (input, options.settings));
+    const auto why =
+        whyRenderDoesNotFit (options.outputFormat, input.sampleRate, input.numChannels, largestOutput (input, options.settings));
     if (why.isNotEmpty())
         throw RenderError ("cannot write the render of " + input.description + ": " + why);
 }
@@ -232,8 +237,8 @@ struct FileRender
     Levels inputLevels, outputLevels;
 };
 
-FileRender renderInto (juce::AudioProcessor& plugin, Input& input, const juce::File& outputFile, bool replaceExisting, const Options& options,
-                       std::unique_ptr<RenderPlot>* plot, const std::function<void (double)>& progress)
+FileRender renderInto (juce::AudioProcessor& plugin, Input& input, const juce::File& outputFile, bool replaceExisting,
+                       const Options& options, std::unique_ptr<RenderPlot>* plot, const std::function<void (double)>& progress)
 {
     auto output = createWriter (outputFile, options.outputFormat, input.sampleRate, input.numChannels);
     FileRender result;
@@ -452,7 +457,10 @@ public:
     {
         const juce::ScopedLock lock (mutex);
         fractions[(size_t) index] = fraction;
-        drawBar();
+        // Called after every block of every file: the bar's sum over the batch is worked out only
+        // when the bar will show it, so that the workers do not queue on this lock for it.
+        if (bar.isDue())
+            drawBar();
     }
 
     void finished (int index, const FileRender* render, double tookSeconds, const juce::String& failure)
@@ -623,10 +631,10 @@ int runBatch (const Options& options, const PluginFactory& createPlugin, Console
     if (!options.quiet || failed > 0)
     {
         auto& stream = failed > 0 ? console.warnings : console.out;
-        stream << (failed > 0 ? "brineflux-render: " : "") << "rendered " << state.rendered << " of " << plural ((juce::int64) jobs.size(), "file")
-               << (failed > 0 ? ", " + juce::String (failed) + " failed" : juce::String()) << ", in " << secondsText (tookSeconds) << " with "
-               << plural (numWorkers, "job") << " (" << juce::String (state.audioSeconds / juce::jmax (tookSeconds, 1.0e-6), 1)
-               << "x realtime)" << std::endl;
+        stream << (failed > 0 ? "brineflux-render: " : "") << "rendered " << state.rendered << " of "
+               << plural ((juce::int64) jobs.size(), "file") << (failed > 0 ? ", " + juce::String (failed) + " failed" : juce::String())
+               << ", in " << secondsText (tookSeconds) << " with " << plural (numWorkers, "job") << " ("
+               << juce::String (state.audioSeconds / juce::jmax (tookSeconds, 1.0e-6), 1) << "x realtime)" << std::endl;
     }
 
     return failed > 0 ? 1 : 0;
@@ -897,7 +905,7 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
     // A folder where -o FILE expects the one input file.
     if (options.output != juce::File() && isBatch)
         throw RenderError (options.inputs[0].getFullPathName() + " is a folder, not an audio file; to render its files, name a folder for "
-                           "them, ending in /: -o DIR/");
+                                                                 "them, ending in /: -o DIR/");
 
     // The format: --format, or the extension of -o FILE, or WAV.
     if (options.output != juce::File())
@@ -925,8 +933,8 @@ Options parseArguments (const juce::ArgumentList& arguments, const juce::File& d
             options.input = options.inputs[0];
 
         const auto folder = options.outputFolder != juce::File() ? options.outputFolder
-                            : options.input != juce::File()     ? options.input.getParentDirectory()
-                                                                : juce::File::getCurrentWorkingDirectory();
+                            : options.input != juce::File()      ? options.input.getParentDirectory()
+                                                                 : juce::File::getCurrentWorkingDirectory();
         if (options.output == juce::File())
         {
             // The demo's file is the one file that the tool names and replaces, as a build renders it
@@ -976,8 +984,9 @@ void runSingle (const Options& options, const PluginFactory& createPlugin, Conso
     ProgressBar progressBar (console.progress,
                              console.progressIsTerminal && !options.quiet && (double) input.frames / input.sampleRate >= secondsWorthABar);
 
-    const auto result = renderInto (*plugin, input, options.output, replaceExisting, options, options.plot != juce::File() ? &plot : nullptr,
-                                    [&] (double fraction) { progressBar.update (fraction); });
+    const auto result =
+        renderInto (*plugin, input, options.output, replaceExisting, options, options.plot != juce::File() ? &plot : nullptr,
+                    [&] (double fraction) { progressBar.update (fraction); });
     progressBar.clear();
     const auto& info = result.info;
     const auto settingsText = settingsTextOf (*plugin, options);
@@ -1006,18 +1015,19 @@ void runSingle (const Options& options, const PluginFactory& createPlugin, Conso
     const auto format = options.outputFormat.format == FileFormat::wav
                             ? juce::String (options.outputFormat.sampleTypeOrDefault() == SampleType::int16   ? "16-bit"
                                             : options.outputFormat.sampleTypeOrDefault() == SampleType::int24 ? "24-bit"
-                                                                                                             : "32-bit float")
+                                                                                                              : "32-bit float")
                             : describe (options.outputFormat);
-    out << "  output    " << format << ", " << secondsText (outputSeconds) << " (input + " << secondsText ((double) info.tailFrames / info.sampleRate)
-        << " tail)\n";
+    out << "  output    " << format << ", " << secondsText (outputSeconds) << " (input + "
+        << secondsText ((double) info.tailFrames / info.sampleRate) << " tail)\n";
     out << "  plug-in   " << options.plugin.getFullPathName() << "\n";
     if (options.preset != nullptr)
         out << "  preset    " << options.preset->name << "\n";
     out << "  settings  " << settingsText << "\n";
     out << "  peak      " << decibelsText (result.inputLevels.peak) << " in, " << decibelsText (result.outputLevels.peak) << " out\n";
     out << "  RMS       " << decibelsText (result.inputLevels.rms()) << " in, " << decibelsText (result.outputLevels.rms()) << " out\n";
-    out << "  latency   " << plural (info.latencySamples, "sample") << " (" << juce::String (1000.0 * info.latencySamples / info.sampleRate, 2)
-        << " ms), " << (options.settings.compensateLatency ? "compensated" : "not compensated") << "\n";
+    out << "  latency   " << plural (info.latencySamples, "sample") << " ("
+        << juce::String (1000.0 * info.latencySamples / info.sampleRate, 2) << " ms), "
+        << (options.settings.compensateLatency ? "compensated" : "not compensated") << "\n";
     out << "  time      " << secondsText (tookSeconds) << ", " << juce::String (outputSeconds / juce::jmax (tookSeconds, 1.0e-6), 1)
         << "x realtime\n";
     if (plot != nullptr)
