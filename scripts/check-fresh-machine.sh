@@ -7,7 +7,8 @@
 #
 #   1. scripts/build.sh, the README's build command, which must install every package it needs,
 #      fetch JUCE, build, and leave the demo WAV and its PNG; brineflux-render --version must run;
-#   2. the test command's set-up, scripts/setup.sh --tests, without fetching JUCE again or building,
+#   2. the test command's set-up, scripts/setup.sh --tests --arm64 --windows (the packages of the
+#      test suite and of the arm64 and Windows stages), without fetching JUCE again or building,
 #      so that a test package that cannot be installed on a fresh machine shows too. Warm, it only
 #      resolves the installation of the test packages (--simulate: seconds, where installing the
 #      five hundred packages of a DAW, clang and lintian takes minutes); --cold installs them.
@@ -178,8 +179,8 @@ version=$(in_root "build/tools/render/brineflux-render --version" 2>&1) \
     || fail "brineflux-render --version failed on a fresh machine: $version"
 echo "fresh-machine: the demo WAV and PNG are there; brineflux-render --version says: $version"
 
-test_setup="scripts/setup.sh --tests --no-juce"
-[ "$cold" = 1 ] || test_setup="scripts/setup.sh --tests --simulate"
+test_setup="scripts/setup.sh --tests --arm64 --windows --no-juce"
+[ "$cold" = 1 ] || test_setup="scripts/setup.sh --tests --arm64 --windows --simulate"
 in_root "$test_setup" 2>&1 | stamped "$logs/setup-tests.log" || {
     tail -n 40 "$logs/setup-tests.log" >&2
     fail "the test command's set-up failed on a fresh machine (the end of its output is above)"
