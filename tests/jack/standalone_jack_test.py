@@ -230,14 +230,22 @@ def main():
                                           "-r", str(RATE), "-p", str(PERIOD), "-C", "2", "-P", "2"], env)
         wait_for("the JACK server", lambda: "system:playback_1" in jack_ports(env), 20, processes, [("jackd", jackd)])
 
-        # Xvfb picks a free display and writes its number to the pipe.
-        read_end, write_end = os.pipe()
-        xvfb = processes.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                                        "-nolisten", "tcp"], env, pass_fds=(write_end,))
-        os.close(write_end)
+        # Xvfb on a display of its own, from :100 up, and never :0: JUCE's X11 code connects to :0
+        # where DISPLAY is unset, so the programs of other tests running beside this one (the render
+        # tool, the plug-in in Ardour) would otherwise open this server and die when it stops. Xvfb
+        # writes the display's number to the pipe once it is ready; a number that is taken fails.
         display = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            display = pipe.readline().strip()
+        for number in range(100, 200):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            read_end, write_end = os.pipe()
+            processes.start("xvfb", ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp"], env, pass_fds=(write_end,))
+            os.close(write_end)
+            with os.fdopen(read_end, "rb") as pipe:
+                display = pipe.readline().strip()
+            if display:
+                break
         if not display:
             fail("Xvfb did not start:\n" + processes.log_of("xvfb"))
         env["DISPLAY"] = ":" + display.decode()
