@@ -43,7 +43,7 @@ struct Options
 
     OutputFormat outputFormat;
     juce::File plugin;
-    const presets::Preset* preset = nullptr; // --preset; its knobs lead parameters
+    const presets::Preset* preset = nullptr;  // --preset; its knobs lead parameters
     std::vector<ParameterSetting> parameters; // set in this order: the preset's four, then knobs given one by one
     RenderSettings settings;
     bool floatOutput = false; // --float, the same as --bits float
