@@ -19,9 +19,14 @@
 # apt's downloaded packages are shared with the root (bind mounts), so a second run compiles and
 # downloads little; --cold gives the root empty ones instead, as a new machine has.
 #
-#   scripts/check-fresh-machine.sh [--cold] [--installed] [--keep]
+#   scripts/check-fresh-machine.sh [--cold] [--installed] [--test-command] [--keep]
 #
 #   --cold        empty compiler cache and package downloads: the time a new user waits
+#   --test-command
+#                 after the build command, the README's test command (scripts/test.sh, every
+#                 stage) in the root with empty caches: what CI's run on a brand-new machine costs.
+#                 The root is then kept on disk rather than in memory (the test command's build
+#                 folders, packages and nested fresh root come to some twenty gigabytes)
 #   --installed   then also install the .deb that the build makes into the root, and run the build
 #                 command again from a new build folder beside the installed Brineflux (a user who
 #                 installed the package and builds from source to change something)
@@ -34,14 +39,16 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 
 cold=0
 installed=0
+test_command=0
 keep=0
 for arg in "$@"; do
     case "$arg" in
         --cold) cold=1 ;;
         --installed) installed=1 ;;
+        --test-command) test_command=1 cold=1 ;;
         --keep) keep=1 ;;
         *)
-            echo "usage: scripts/check-fresh-machine.sh [--cold] [--installed] [--keep]" >&2
+            echo "usage: scripts/check-fresh-machine.sh [--cold] [--installed] [--test-command] [--keep]" >&2
             exit 2
             ;;
     esac
@@ -70,7 +77,12 @@ mkdir -p "$cache_root"
 # The root lives in memory: a build leaves a couple of gigabytes of small files, which a disk takes
 # over a minute to delete again, and a tmpfs drops at once.
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/brineflux-fresh.XXXXXX")
-mount -t tmpfs -o size=12g,mode=0755 brineflux-fresh "$work" || { rmdir "$work"; fail "cannot mount a tmpfs on $work"; }
+if [ "$test_command" = 1 ]; then
+    # Too large for memory: a folder on disk, removed at the end.
+    chmod 0755 "$work"
+else
+    mount -t tmpfs -o size=12g,mode=0755 brineflux-fresh "$work" || { rmdir "$work"; fail "cannot mount a tmpfs on $work"; }
+fi
 root="$work/root"
 mounted=()
 
@@ -80,10 +92,12 @@ cleanup() {
         umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" 2>/dev/null || true
     done
     if [ "$keep" = 1 ]; then
-        echo "fresh-machine: the root is kept at $root (in memory: umount $work when done)"
+        echo "fresh-machine: the root is kept at $root$([ "$test_command" = 1 ] || echo " (in memory: umount $work when done)")"
     elif grep -q " $work/" /proc/self/mounts; then
         # Nothing is removed while anything is still mounted inside the root.
         echo "fresh-machine: mounts remain under $work; it is left in place" >&2
+    elif [ "$test_command" = 1 ]; then
+        rm -rf --one-file-system "$work"
     else
         umount "$work" && rmdir "$work"
     fi
@@ -179,13 +193,17 @@ version=$(in_root "build/tools/render/brineflux-render --version" 2>&1) \
     || fail "brineflux-render --version failed on a fresh machine: $version"
 echo "fresh-machine: the demo WAV and PNG are there; brineflux-render --version says: $version"
 
-test_setup="scripts/setup.sh --tests --arm64 --windows --no-juce"
-[ "$cold" = 1 ] || test_setup="scripts/setup.sh --tests --arm64 --windows --simulate"
-in_root "$test_setup" 2>&1 | stamped "$logs/setup-tests.log" || {
-    tail -n 40 "$logs/setup-tests.log" >&2
-    fail "the test command's set-up failed on a fresh machine (the end of its output is above)"
-}
-finish_step "test command's set-up (${test_setup#scripts/})"
+# The test command's packages, installed (cold) or resolved (warm); with --test-command, the test
+# command installs them itself, and its time includes that.
+if [ "$test_command" = 0 ]; then
+    test_setup="scripts/setup.sh --tests --arm64 --windows --no-juce"
+    [ "$cold" = 1 ] || test_setup="scripts/setup.sh --tests --arm64 --windows --simulate"
+    in_root "$test_setup" 2>&1 | stamped "$logs/setup-tests.log" || {
+        tail -n 40 "$logs/setup-tests.log" >&2
+        fail "the test command's set-up failed on a fresh machine (the end of its output is above)"
+    }
+    finish_step "test command's set-up (${test_setup#scripts/})"
+fi
 
 if [ "$installed" = 1 ]; then
     in_root "cmake --build build --target package && apt-get install -y -qq ./build/brineflux_1.0.0_${arch}.deb \
@@ -203,6 +221,16 @@ if [ "$installed" = 1 ]; then
     diff -r -x presets.stamp "$root/root/brineflux/build-first/presets" "$root/root/brineflux/build/presets" >/dev/null \
         || fail "beside the installed package, the build command wrote other presets"
     finish_step "build command beside the installed .deb"
+fi
+
+if [ "$test_command" = 1 ]; then
+    echo "fresh-machine: the test command (scripts/test.sh) in the fresh root"
+    in_root "scripts/test.sh" 2>&1 | stamped "$logs/test-command.log" || {
+        tail -n 60 "$logs/test-command.log" >&2
+        fail "the test command failed on a fresh machine (the end of its output is above)"
+    }
+    finish_step "test command (scripts/test.sh)"
+    sed -n '/=== test command: wall time by stage/,$p' "$logs/test-command.log"
 fi
 
 echo "fresh-machine: passed"

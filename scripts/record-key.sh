@@ -21,7 +21,7 @@ program="$1"
 shift
 
 libraries=$({ ldd "$program" 2>/dev/null || true; } | awk '$2 == "=>" && $3 ~ /^\// {print $3} $1 ~ /^\// {print $1}' | sort -u)
-widths=$(grep -m1 -o -w -E 'sse2|avx2' /proc/cpuinfo 2>/dev/null | sort -u | tr '\n' ' ' || true)
+widths=$(grep -m1 -o -w -E 'sse2|avx2|avx512f|avx512dq|avx512vl|avx512bw' /proc/cpuinfo 2>/dev/null | sort -u | tr '\n' ' ' || true)
 {
     # shellcheck disable=SC2086
     sha256sum "$program" $libraries | awk '{print $1}'
