@@ -562,27 +562,41 @@ struct ReadyPlugin
 class MessageThreadErrands
 {
 public:
-    // Makes the plug-in for an input of this sample rate, channel count and length ready, on the
-    // message thread. The future hands it over, or what making it threw.
-    std::future<std::shared_ptr<ReadyPlugin>> makeReady (const Options& options, const PluginFactory& createPlugin, double sampleRate,
-                                                         int numChannels, juce::int64 frames)
+    // The plug-in made ready, or why it could not be. A message rather than the exception: an
+    // exception object would be shared by the two threads, which the sanitizer cannot follow.
+    struct Made
     {
-        auto promise = std::make_shared<std::promise<std::shared_ptr<ReadyPlugin>>>();
+        std::shared_ptr<ReadyPlugin> ready;
+        juce::String failure;
+    };
+
+    // Makes the plug-in for an input of this sample rate, channel count and length ready, on the
+    // message thread; the future hands it over.
+    std::future<Made> makeReady (const Options& options, const PluginFactory& createPlugin, double sampleRate, int numChannels,
+                                 juce::int64 frames)
+    {
+        auto promise = std::make_shared<std::promise<Made>>();
         auto future = promise->get_future();
         run (
             [promise, &options, &createPlugin, sampleRate, numChannels, frames]
             {
+                Made made;
                 try
                 {
                     auto ready = std::make_shared<ReadyPlugin>();
                     ready->plugin = preparePlugin (options, createPlugin, sampleRate);
                     ready->prepared = std::make_unique<PreparedRender> (*ready->plugin, numChannels, sampleRate, frames, options.settings);
-                    promise->set_value (std::move (ready));
+                    made.ready = std::move (ready);
+                }
+                catch (const std::exception& error)
+                {
+                    made.failure = juce::String::fromUTF8 (error.what());
                 }
                 catch (...)
                 {
-                    promise->set_exception (std::current_exception());
+                    made.failure = "the plug-in failed while it was being set up";
                 }
+                promise->set_value (std::move (made));
             });
         return future;
     }
@@ -607,7 +621,7 @@ private:
 
         ++pending;
         // The function is moved, never copied, into the message, so what it holds is dropped on the
-        // message thread.
+        // message thread. It throws nothing (makeReady's catches all), so the count always comes down.
         const auto posted = juce::MessageManager::callAsync (
             [this, function = std::forward<Fn> (fn)]() mutable
             {
@@ -639,7 +653,7 @@ void renderFiles (BatchState& state, const std::vector<Job>& jobs, const Options
     {
         int index = -1;
         std::optional<Input> input;
-        std::future<std::shared_ptr<ReadyPlugin>> ready;
+        std::future<MessageThreadErrands::Made> ready;
         juce::String failure; // the input could not be opened
     };
 
@@ -674,7 +688,11 @@ void renderFiles (BatchState& state, const std::vector<Job>& jobs, const Options
             if (current->failure.isNotEmpty())
                 throw RenderError (current->failure);
 
-            ready = current->ready.get(); // throws what making the instance ready threw
+            auto made = current->ready.get();
+            if (made.failure.isNotEmpty())
+                throw RenderError (made.failure);
+
+            ready = std::move (made.ready);
             const auto render = renderInto (*ready->prepared, *current->input, job.output, options.overwrite, options, nullptr,
                                             [&] (double fraction) { state.progress (current->index, fraction); });
             state.finished (current->index, &render, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, {});
