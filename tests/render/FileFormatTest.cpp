@@ -406,12 +406,17 @@ TEST_F (BatchTest, TwoInputsThatWouldShareAnOutputAreBothRefused)
     EXPECT_TRUE (scratch.file ("other-brineflux.wav").existsAsFile());
 }
 
-// Each file renders the same bytes whichever worker takes it, and as it renders alone.
+// Each file renders the same bytes whichever worker takes it, and as it renders alone: its
+// instance is made ready for its own rate and channels while the file before it renders (rates
+// and channel counts alternate, and there are more files than two workers hold instances for).
 TEST_F (BatchTest, OneJobAndTwoJobsWriteTheSameBytes)
 {
+    constexpr int numFiles = 6;
+    const auto rateOf = [] (int i) { return i % 3 == 2 ? 22050.0 : 16000.0; };
     scratch.file ("in").createDirectory();
-    for (int i = 0; i < 5; ++i)
-        writeAudioFile (scratch.file ("in/take" + juce::String (i) + ".wav"), makeTestSignal (2 - i % 2, 3000 + 700 * i, 16000.0), 16000.0);
+    for (int i = 0; i < numFiles; ++i)
+        writeAudioFile (scratch.file ("in/take" + juce::String (i) + ".wav"), makeTestSignal (2 - i % 2, 3000 + 700 * i, rateOf (i)),
+                        rateOf (i));
 
     for (const auto* jobs : {"1", "2"})
     {
@@ -419,20 +424,40 @@ TEST_F (BatchTest, OneJobAndTwoJobsWriteTheSameBytes)
             runRenderTool ({path ("in"), "--jobs", jobs, "--quiet", "--melt", "70", "-o", path (juce::String ("jobs") + jobs) + "/"});
         ASSERT_EQ (result.exitCode, 0) << result.output;
     }
-    const auto alone = runRenderTool ({path ("in/take3.wav"), "--quiet", "--melt", "70", "-o", path ("alone.wav")});
-    ASSERT_EQ (alone.exitCode, 0) << alone.output;
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < numFiles; ++i)
     {
         const auto name = "take" + juce::String (i) + "-brineflux.wav";
-        juce::MemoryBlock one, two;
+        const auto alone = runRenderTool ({path ("in/take" + juce::String (i) + ".wav"), "--quiet", "--melt", "70", "-o", path (name)});
+        ASSERT_EQ (alone.exitCode, 0) << alone.output;
+
+        juce::MemoryBlock single, one, two;
+        ASSERT_TRUE (scratch.file (name).loadFileAsData (single));
         ASSERT_TRUE (scratch.file ("jobs1/" + name).loadFileAsData (one));
         ASSERT_TRUE (scratch.file ("jobs2/" + name).loadFileAsData (two));
-        EXPECT_TRUE (one == two) << name;
+        EXPECT_TRUE (one == single) << name << ": one job";
+        EXPECT_TRUE (two == single) << name << ": two jobs";
     }
-    juce::MemoryBlock one, single;
-    scratch.file ("jobs1/take3-brineflux.wav").loadFileAsData (one);
-    scratch.file ("alone.wav").loadFileAsData (single);
-    EXPECT_TRUE (one == single);
+}
+
+// A plug-in instance that cannot be set up (here: its saved state cannot be loaded) fails each
+// file with the reason, and the batch still ends, with one job and with two.
+TEST_F (BatchTest, AnInstanceThatCannotBeSetUpFailsEachFileAndTheBatchEnds)
+{
+    scratch.file ("in").createDirectory();
+    for (int i = 0; i < 3; ++i)
+        writeAudioFile (scratch.file ("in/take" + juce::String (i) + ".wav"), makeTestSignal (2, 2000, 16000.0), 16000.0);
+    scratch.file ("foreign.state").replaceWithText ("not a saved state");
+
+    for (const auto* jobs : {"1", "2"})
+    {
+        const auto result = runRenderTool ({path ("in"), "--jobs", jobs, "--state-in", path ("foreign.state"), "-o", path ("wet") + "/"});
+        EXPECT_EQ (result.exitCode, 1) << result.output;
+        const auto lines = juce::StringArray::fromLines (result.output);
+        const auto reason = "brineflux-render: " + path ("foreign.state") + " is not a saved plug-in state";
+        EXPECT_EQ (std::count (lines.begin(), lines.end(), reason), 3) << result.output;
+        EXPECT_TRUE (result.output.contains ("rendered 0 of 3 files, 3 failed")) << result.output;
+        EXPECT_EQ (scratch.file ("wet").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << result.output;
+    }
 }
 } // namespace

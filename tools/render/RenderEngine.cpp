@@ -118,8 +118,10 @@ void saveState (juce::AudioProcessor& processor, const juce::File& file)
         throw RenderError ("cannot write " + file.getFullPathName());
 }
 
-RenderInfo render (juce::AudioProcessor& processor, int numChannels, double sampleRate, juce::int64 inputFrames,
-                   const RenderSettings& settings, const RenderCallbacks& callbacks)
+PreparedRender::PreparedRender (juce::AudioProcessor& processorToUse, int numChannels, double sampleRate, juce::int64 inputFrames,
+                                const RenderSettings& settingsToUse) :
+    processor (processorToUse),
+    settings (settingsToUse), playHead (settingsToUse.bpm, sampleRate)
 {
     jassert (settings.blockSize > 0 && sampleRate > 0.0 && inputFrames >= 0);
 
@@ -134,27 +136,23 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
         throw RenderError ("the plug-in cannot process " + juce::String (numChannels) + "-channel audio");
 
     // Without a tempo the processor gets no play head at all.
-    offline::FixedTempoPlayHead playHead (settings.bpm, sampleRate);
     processor.setPlayHead (settings.bpm.has_value() ? &playHead : nullptr);
 
-    // Released and detached from the play head however the render ends, also when the processor
-    // or a callback throws.
-    const juce::ScopeGuard release{[&processor]
-                                   {
-                                       onMessageThread ([&processor] { processor.releaseResources(); });
-                                       processor.setPlayHead (nullptr);
-                                   }};
-
     const auto bufferChannels = juce::jmax (numChannels, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> storage (bufferChannels, settings.blockSize);
-    std::vector<float*> kept ((size_t) numChannels);
-    juce::MidiBuffer midi;
+    storage.setSize (bufferChannels, settings.blockSize);
 
-    RenderInfo info;
     info.numChannels = numChannels;
     info.sampleRate = sampleRate;
     info.inputFrames = inputFrames;
     double reportedTailSeconds = 0.0;
+
+    // Released and detached from the play head if preparing throws; the destructor does it once
+    // this constructor has finished.
+    juce::ErasedScopeGuard releaseOnError{[this]
+                                          {
+                                              onMessageThread ([this] { processor.releaseResources(); });
+                                              processor.setPlayHead (nullptr);
+                                          }};
 
     onMessageThread (
         [&]
@@ -183,6 +181,21 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
     const auto tailSeconds = juce::jlimit (0.0, settings.maxTailSeconds, reportedTailSeconds);
     info.tailFrames = (juce::int64) std::llround (tailSeconds * sampleRate);
     info.outputFrames = inputFrames + info.tailFrames;
+    releaseOnError.release();
+}
+
+PreparedRender::~PreparedRender()
+{
+    onMessageThread ([this] { processor.releaseResources(); });
+    processor.setPlayHead (nullptr);
+}
+
+void PreparedRender::run (const RenderCallbacks& callbacks)
+{
+    const auto numChannels = info.numChannels;
+    const auto inputFrames = info.inputFrames;
+    const auto bufferChannels = storage.getNumChannels();
+    std::vector<float*> kept ((size_t) numChannels);
 
     // With compensation the processor runs for latencySamples more, and their output is dropped
     // from the front.
@@ -223,8 +236,14 @@ RenderInfo render (juce::AudioProcessor& processor, int numChannels, double samp
             if (callbacks.progress)
                 callbacks.progress ((double) (position + numFrames) / (double) framesToProcess);
         });
+}
 
-    return info;
+RenderInfo render (juce::AudioProcessor& processor, int numChannels, double sampleRate, juce::int64 inputFrames,
+                   const RenderSettings& settings, const RenderCallbacks& callbacks)
+{
+    PreparedRender prepared (processor, numChannels, sampleRate, inputFrames, settings);
+    prepared.run (callbacks);
+    return prepared.getInfo();
 }
 
 juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,

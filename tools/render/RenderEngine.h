@@ -88,12 +88,43 @@ void loadState (juce::AudioProcessor& processor, const juce::File& file);
 // Saves the processor's state. An existing file is replaced only once the new one is complete.
 void saveState (juce::AudioProcessor& processor, const juce::File& file);
 
-// Prepares the processor for the input's channel count and sample rate, runs the input and then
-// silence through it block by block until the tail is done, and releases it again. Every block
-// but the last has settings.blockSize frames. Before the render proper, the processor runs one
-// block of silence and is prepared again, so that a latency that the hosting layer learns only
-// from processing is known. Throws RenderError when the processor refuses the
-// channel layout.
+// A processor set up for one render: its buses set for the input's channel count, its play head
+// attached, prepared for the input's sample rate (on the message thread, as VST3 asks), and
+// released again (on the message thread too) when this is destroyed. A batch makes a file's
+// render ready on the message thread while a worker renders the file before it, and runs it on
+// the worker; the processor must outlive this.
+class PreparedRender
+{
+public:
+    // Throws RenderError when the processor refuses the channel layout. For a processor that
+    // learns its latency only from processing (JUCE's LV2 hosting), one block of silence is run
+    // and the processor prepared again, so that the latency is known.
+    PreparedRender (juce::AudioProcessor& processor, int numChannels, double sampleRate, juce::int64 inputFrames,
+                    const RenderSettings& settings);
+    ~PreparedRender();
+
+    PreparedRender (const PreparedRender&) = delete;
+    PreparedRender& operator= (const PreparedRender&) = delete;
+
+    // What the render will be, known once prepared.
+    const RenderInfo& getInfo() const { return info; }
+
+    // Runs the input and then silence through the processor block by block until the tail is
+    // done. Every block but the last has settings.blockSize frames. Runs once.
+    void run (const RenderCallbacks& callbacks);
+
+private:
+    juce::AudioProcessor& processor;
+    const RenderSettings settings;
+    offline::FixedTempoPlayHead playHead;
+    juce::AudioBuffer<float> storage;
+    juce::MidiBuffer midi;
+    RenderInfo info;
+};
+
+// Prepares the processor for the input's channel count and sample rate, runs the input and the
+// tail through it and releases it again (PreparedRender, then its run). Throws RenderError when
+// the processor refuses the channel layout.
 RenderInfo render (juce::AudioProcessor& processor, int numChannels, double sampleRate, juce::int64 inputFrames,
                    const RenderSettings& settings, const RenderCallbacks& callbacks);
 

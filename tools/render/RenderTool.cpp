@@ -13,6 +13,8 @@
 #include <map>
 #include <cmath>
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <ostream>
 
 namespace brineflux::render
@@ -237,8 +239,8 @@ struct FileRender
     Levels inputLevels, outputLevels;
 };
 
-FileRender renderInto (juce::AudioProcessor& plugin, Input& input, const juce::File& outputFile, bool replaceExisting,
-                       const Options& options, std::unique_ptr<RenderPlot>* plot, const std::function<void (double)>& progress)
+FileRender renderInto (PreparedRender& prepared, Input& input, const juce::File& outputFile, bool replaceExisting, const Options& options,
+                       std::unique_ptr<RenderPlot>* plot, const std::function<void (double)>& progress)
 {
     auto output = createWriter (outputFile, options.outputFormat, input.sampleRate, input.numChannels);
     FileRender result;
@@ -265,7 +267,8 @@ FileRender renderInto (juce::AudioProcessor& plugin, Input& input, const juce::F
     };
     callbacks.progress = progress;
 
-    result.info = render (plugin, input.numChannels, input.sampleRate, input.frames, options.settings, callbacks);
+    prepared.run (callbacks);
+    result.info = prepared.getInfo();
     output->commit (replaceExisting);
     return result;
 }
@@ -432,7 +435,7 @@ class BatchState
 {
 public:
     BatchState (const std::vector<Job>& jobsToRender, Console consoleToUse, bool quietToUse, bool barWanted) :
-        jobs (jobsToRender), console (consoleToUse), quiet (quietToUse), bar (consoleToUse.progress, barWanted),
+        jobs (jobsToRender), console (consoleToUse), quiet (quietToUse), barShown (barWanted), bar (consoleToUse.progress, barWanted),
         fractions (jobsToRender.size(), 0.0)
     {
         for (const auto& job : jobs)
@@ -455,6 +458,10 @@ public:
 
     void progress (int index, double fraction)
     {
+        // Only the bar reads the files' shares: without it, the workers take no lock for them.
+        if (!barShown)
+            return;
+
         const juce::ScopedLock lock (mutex);
         fractions[(size_t) index] = fraction;
         // Called after every block of every file: the bar's sum over the batch is worked out only
@@ -527,7 +534,7 @@ private:
 
     const std::vector<Job>& jobs;
     Console console;
-    const bool quiet;
+    const bool quiet, barShown;
     juce::CriticalSection mutex;
     ProgressBar bar;
     std::vector<double> fractions;
@@ -537,51 +544,201 @@ private:
     const double started = juce::Time::getMillisecondCounterHiRes();
 };
 
-// Renders the files that `state` hands out, one after another. Each file gets a plug-in instance
-// of its own, created and destroyed on the message thread (as VST3 asks); the plug-in's module
-// stays loaded for the whole batch. A processor that has rendered one file renders the first half
-// second of the next one differently from a fresh one (measured, also in-process: JUCE's reverb
-// keeps its smoothed parameters across a new preparation, where a fresh one ramps from JUCE's
-// defaults), so with an instance per file a batch renders every file exactly as a render of it
-// alone does, whichever worker takes it.
-void renderFiles (BatchState& state, const std::vector<Job>& jobs, const Options& options, const PluginFactory& createPlugin)
+// A file's plug-in instance, set up for its render: created, its state and knobs set, its buses
+// set and prepared. Made, released and destroyed on the message thread, as VST3 asks; rendered
+// through on a worker. The render is declared after the plug-in, so that it is destroyed (which
+// releases the plug-in) first.
+struct ReadyPlugin
 {
-    for (auto index = state.next(); index >= 0; index = state.next())
+    std::unique_ptr<juce::AudioProcessor> plugin;
+    std::unique_ptr<PreparedRender> prepared;
+};
+
+// The calls that a batch's workers make to the message thread without waiting there: making a
+// file's plug-in ready while the worker renders the file before it, and destroying it once
+// rendered. A worker then waits for the message thread only when the instance it needs is not
+// ready yet. The calls are counted, so that the batch's dispatch loop runs until the last one is
+// done. Called on the message thread itself (a batch of one job), they run at once.
+class MessageThreadErrands
+{
+public:
+    // The plug-in made ready, or why it could not be. A message rather than the exception itself:
+    // an exception object handed to another thread is freed by whichever thread drops it last,
+    // through the C++ runtime's own reference count, which ThreadSanitizer cannot see (it reported
+    // a race there).
+    struct Made
     {
-        const auto& job = jobs[(size_t) index];
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        std::unique_ptr<juce::AudioProcessor> plugin;
+        std::shared_ptr<ReadyPlugin> ready;
+        juce::String failure;
+    };
+
+    // Makes the plug-in for an input of this sample rate, channel count and length ready, on the
+    // message thread; the future hands it over.
+    std::future<Made> makeReady (const Options& options, const PluginFactory& createPlugin, double sampleRate, int numChannels,
+                                 juce::int64 frames)
+    {
+        auto promise = std::make_shared<std::promise<Made>>();
+        auto future = promise->get_future();
+        run (
+            [promise, &options, &createPlugin, sampleRate, numChannels, frames]
+            {
+                Made made;
+                try
+                {
+                    auto ready = std::make_shared<ReadyPlugin>();
+                    ready->plugin = preparePlugin (options, createPlugin, sampleRate);
+                    ready->prepared = std::make_unique<PreparedRender> (*ready->plugin, numChannels, sampleRate, frames, options.settings);
+                    made.ready = std::move (ready);
+                }
+                catch (const std::exception& error)
+                {
+                    made.failure = juce::String::fromUTF8 (error.what());
+                }
+                catch (...)
+                {
+                    made.failure = "the plug-in failed while it was being set up";
+                }
+                promise->set_value (std::move (made));
+            });
+        return future;
+    }
+
+    // Releases and destroys the plug-in on the message thread. The caller hands over its only
+    // reference, so that the last one is dropped there.
+    void destroy (std::shared_ptr<ReadyPlugin>&& ready)
+    {
+        run ([ready = std::move (ready)]() mutable { ready.reset(); });
+    }
+
+    bool allDone() const { return pending.load() == 0; }
+
+private:
+    template <typename Fn> void run (Fn&& fn)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            fn();
+            return;
+        }
+
+        ++pending;
+        // The function is moved, never copied, into the message, so what it holds is dropped on the
+        // message thread. It throws nothing (makeReady's catches all), so the count always comes down.
+        const auto posted = juce::MessageManager::callAsync (
+            [this, function = std::forward<Fn> (fn)]() mutable
+            {
+                function();
+                --pending;
+            });
+        jassert (posted); // the message loop runs until every worker is done
+        juce::ignoreUnused (posted);
+    }
+
+    std::atomic<int> pending{0};
+};
+
+// Renders the files that `state` hands out, one after another. Each file gets a plug-in instance
+// of its own; the plug-in's module stays loaded for the whole batch. A processor that has
+// rendered one file renders the first half second of the next one differently from a fresh one
+// (measured, also in-process: JUCE's reverb keeps its smoothed parameters across a new
+// preparation, where a fresh one ramps from JUCE's defaults), so with an instance per file a batch
+// renders every file exactly as a render of it alone does, whichever worker takes it.
+//
+// The instance work is kept off the worker's path: as soon as a worker takes a file, it opens it
+// and asks the message thread to make its instance ready, and then renders the file it took
+// before, whose instance is ready by then; a rendered file's instance is handed back to the
+// message thread to destroy. Each worker thus holds at most two instances, and two open inputs
+// (2 MB more for each worker, measured with 44.1 kHz stereo).
+void renderFiles (BatchState& state, const std::vector<Job>& jobs, const Options& options, const PluginFactory& createPlugin,
+                  MessageThreadErrands& errands)
+{
+    struct Taken
+    {
+        int index = -1;
+        std::optional<Input> input;
+        std::future<MessageThreadErrands::Made> ready;
+        juce::String failure; // the input could not be opened
+    };
+
+    const auto take = [&]() -> std::optional<Taken>
+    {
+        const auto index = state.next();
+        if (index < 0)
+            return std::nullopt;
+
+        Taken taken;
+        taken.index = index;
         try
         {
-            auto input = openFile (job.input);
-            callOnMessageThread ([&] { plugin = preparePlugin (options, createPlugin, input.sampleRate); });
-            const auto render = renderInto (*plugin, input, job.output, options.overwrite, options, nullptr,
-                                            [&] (double fraction) { state.progress (index, fraction); });
-            state.finished (index, &render, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, {});
+            taken.input = openFile (jobs[(size_t) index].input);
+            taken.ready = errands.makeReady (options, createPlugin, taken.input->sampleRate, taken.input->numChannels, taken.input->frames);
         }
         catch (const std::exception& error)
         {
-            state.finished (index, nullptr, 0.0, juce::String::fromUTF8 (error.what()));
+            taken.failure = juce::String::fromUTF8 (error.what());
         }
-        callOnMessageThread ([&] { plugin.reset(); });
+        return taken;
+    };
+
+    // On a worker, the next file is taken as this one starts; on the message thread itself (one
+    // job), where its instance would be made at once, only once this one is done, so that one
+    // instance at a time is alive there.
+    const auto takesAhead = !juce::MessageManager::existsAndIsCurrentThread();
+    std::optional<Taken> next;
+    for (;;)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        auto current = next.has_value() ? std::move (next) : take();
+        next.reset();
+        if (!current.has_value())
+            break;
+        if (takesAhead)
+            next = take();
+
+        const auto& job = jobs[(size_t) current->index];
+        std::shared_ptr<ReadyPlugin> ready;
+        try
+        {
+            if (current->failure.isNotEmpty())
+                throw RenderError (current->failure);
+
+            auto made = current->ready.get();
+            if (made.failure.isNotEmpty())
+                throw RenderError (made.failure);
+
+            ready = std::move (made.ready);
+            const auto render = renderInto (*ready->prepared, *current->input, job.output, options.overwrite, options, nullptr,
+                                            [&] (double fraction) { state.progress (current->index, fraction); });
+            state.finished (current->index, &render, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, {});
+        }
+        catch (const std::exception& error)
+        {
+            state.finished (current->index, nullptr, 0.0, juce::String::fromUTF8 (error.what()));
+        }
+
+        if (ready != nullptr)
+            errands.destroy (std::move (ready));
     }
 }
 
 class Worker final : public juce::Thread
 {
 public:
-    Worker (BatchState& stateToUse, const std::vector<Job>& jobsToRender, const Options& optionsToUse, const PluginFactory& factory) :
-        juce::Thread ("brineflux-render worker"), state (stateToUse), jobs (jobsToRender), options (optionsToUse), createPlugin (factory)
+    Worker (BatchState& stateToUse, const std::vector<Job>& jobsToRender, const Options& optionsToUse, const PluginFactory& factory,
+            MessageThreadErrands& errandsToUse) :
+        juce::Thread ("brineflux-render worker"),
+        state (stateToUse), jobs (jobsToRender), options (optionsToUse), createPlugin (factory), errands (errandsToUse)
     {
     }
 
-    void run() override { renderFiles (state, jobs, options, createPlugin); }
+    void run() override { renderFiles (state, jobs, options, createPlugin, errands); }
 
 private:
     BatchState& state;
     const std::vector<Job>& jobs;
     const Options& options;
     const PluginFactory& createPlugin;
+    MessageThreadErrands& errands;
 };
 
 int runBatch (const Options& options, const PluginFactory& createPlugin, Console console)
@@ -603,21 +760,25 @@ int runBatch (const Options& options, const PluginFactory& createPlugin, Console
     if (renderable > 0)
         keepLoaded = createPlugin (options.plugin, 48000.0, options.settings.blockSize);
 
+    MessageThreadErrands errands;
     if (numWorkers == 1)
-        renderFiles (state, jobs, options, createPlugin);
+        renderFiles (state, jobs, options, createPlugin, errands);
     else
     {
         std::vector<std::unique_ptr<Worker>> workers;
         for (int i = 0; i < numWorkers; ++i)
-            workers.push_back (std::make_unique<Worker> (state, jobs, options, createPlugin));
+            workers.push_back (std::make_unique<Worker> (state, jobs, options, createPlugin, errands));
         for (auto& worker : workers)
             worker->startThread();
 
-        // The workers' calls to the message thread (creating instances, preparing them) come here:
-        // it dispatches them until every worker is done.
+        // The workers' calls to the message thread (making instances ready, destroying them) come
+        // here: it dispatches them until every worker is done and the last instance destroyed. It
+        // looks every millisecond, as JUCE's loop does for messages, so the batch ends as soon as
+        // its last file is written.
         auto* messageManager = juce::MessageManager::getInstance();
-        while (std::any_of (workers.begin(), workers.end(), [] (const auto& worker) { return worker->isThreadRunning(); }))
-            messageManager->runDispatchLoopUntil (20);
+        while (std::any_of (workers.begin(), workers.end(), [] (const auto& worker) { return worker->isThreadRunning(); }) ||
+               !errands.allDone())
+            messageManager->runDispatchLoopUntil (1);
 
         for (auto& worker : workers)
             worker->stopThread (-1);
@@ -984,9 +1145,12 @@ void runSingle (const Options& options, const PluginFactory& createPlugin, Conso
     ProgressBar progressBar (console.progress,
                              console.progressIsTerminal && !options.quiet && (double) input.frames / input.sampleRate >= secondsWorthABar);
 
-    const auto result =
-        renderInto (*plugin, input, options.output, replaceExisting, options, options.plot != juce::File() ? &plot : nullptr,
-                    [&] (double fraction) { progressBar.update (fraction); });
+    const auto result = [&]
+    {
+        PreparedRender prepared (*plugin, input.numChannels, input.sampleRate, input.frames, options.settings);
+        return renderInto (prepared, input, options.output, replaceExisting, options, options.plot != juce::File() ? &plot : nullptr,
+                           [&] (double fraction) { progressBar.update (fraction); });
+    }();
     progressBar.clear();
     const auto& info = result.info;
     const auto settingsText = settingsTextOf (*plugin, options);
