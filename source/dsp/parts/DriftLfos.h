@@ -64,7 +64,7 @@ public:
         // past the sample's own, which the next sample's store writes over (the run keeps room for
         // the last one's).
         constexpr int groups = (lfos + 3) / 4;
-        Phases phases[groups]{}, increments[groups]{};
+        Phases phases[arraySize<groups>]{}, increments[arraySize<groups>]{};
         auto incrementsBelowATurn = true;
         for (int ch = 0; ch < NumChannels; ++ch)
             for (int lfo = 0; lfo < 3; ++lfo)
