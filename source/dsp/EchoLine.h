@@ -230,10 +230,8 @@ private:
         }
 
         for (int ch = 0; ch < NumChannels; ++ch)
-        {
             feedback.setState (ch, state[ch]);
-            EchoFeedback::saturate (written[ch], dry[ch], feedbackAmount, written[ch], n);
-        }
+        EchoFeedback::saturate<NumChannels> (written, dry, feedbackAmount, n);
 
         const auto first = juce::jmin (n, echoBufferLength - echoWritePosition);
         for (int ch = 0; ch < NumChannels; ++ch)
