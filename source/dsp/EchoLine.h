@@ -112,9 +112,8 @@ private:
     // Delays stay within [4, N - 4] samples, so no tap touches the slot being written.
     static float clampDelay (float delay, float maxDelay) noexcept
     {
-        if (delay < 4.0f)
-            return 4.0f;
-        return delay < maxDelay ? delay : maxDelay;
+        const auto belowMax = delay < maxDelay ? delay : maxDelay;
+        return delay < 4.0f ? 4.0f : belowMax;
     }
 
     template <int NumChannels> void processChannels (const EngineBlock& block) noexcept
@@ -189,17 +188,20 @@ private:
             }
         }
 
-        auto behind = true;
         for (int j = 0; j < n; ++j)
         {
             const auto depth = driftLane[j] * rate;
             delay[j] = clampDelay (delay[j] * depth + glided[j], maxDelay);
-            // Sample j's last tap is floor (w + j - delay) + 2, before the chunk's first slot w
-            // when the delay exceeds j + 2.
-            behind = behind && delay[j] > (float) (j + 2);
         }
         smoothedEchoSamples[ch] = smoothed;
-        return behind;
+
+        // Sample j's last tap is floor (w + j - delay) + 2, before the chunk's first slot w when
+        // the delay exceeds j + 2. Counted over the whole chunk, without an early exit, so that
+        // the loop runs in vector lanes.
+        int tapsInChunk = 0;
+        for (int j = 0; j < n; ++j)
+            tapsInChunk += delay[j] > (float) (j + 2) ? 0 : 1;
+        return tapsInChunk == 0;
     }
 
     // The whole chunk's reads, each channel's damping beside them, then the feedback's tanh over
@@ -228,10 +230,8 @@ private:
         }
 
         for (int ch = 0; ch < NumChannels; ++ch)
-        {
             feedback.setState (ch, state[ch]);
-            EchoFeedback::saturate (written[ch], dry[ch], feedbackAmount, written[ch], n);
-        }
+        EchoFeedback::saturate<NumChannels> (written, dry, feedbackAmount, n);
 
         const auto first = juce::jmin (n, echoBufferLength - echoWritePosition);
         for (int ch = 0; ch < NumChannels; ++ch)

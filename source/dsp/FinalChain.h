@@ -103,7 +103,7 @@ private:
         int start = 0, length = 0;
         float blended[arraySize<NumChannels>][chunk], driven[arraySize<NumChannels>][chunk], toned[arraySize<NumChannels>][chunk],
             envelope[arraySize<NumChannels>][chunk], gain[arraySize<NumChannels>][chunk];
-        float normaliserAt[chunk], driveAt[chunk];
+        float normaliserAt[chunk], driveAt[chunk], trimAt[chunk];
         GritAmounts amountsAt[chunk];
     };
 
@@ -127,7 +127,7 @@ private:
                 dynamics.gainsFor (c.envelope[ch], c.driveAt, c.gain[ch], c.length);
             for (int ch = 0; ch < NumChannels; ++ch)
                 for (int j = 0; j < c.length; ++j)
-                    block.reverb[ch][start + j] = crushAndTrim (ch, c.toned[ch][j] * c.gain[ch][j], c.amountsAt[j]);
+                    block.reverb[ch][start + j] = crushAndTrim (ch, c.toned[ch][j] * c.gain[ch][j], c.amountsAt[j].crush, c.trimAt[j]);
             pendingStart = start;
             pendingLength = c.length;
         }
@@ -151,18 +151,22 @@ private:
             c.amountsAt[j] = amounts;
             c.driveAt[j] = amounts.drive;
             c.normaliserAt[j] = drive.normaliser;
+            c.trimAt[j] = trim;
             for (int ch = 0; ch < NumChannels; ++ch)
             {
                 c.blended[ch][j] = blend (block.echo[ch][i], block.reverb[ch][i], spaceLane[i]);
                 c.driven[ch][j] = drive.argument (c.blended[ch][j]);
             }
         }
+        // A whole chunk's channels lie one after another: one call for all of them.
+        if (c.length == chunk)
+            maths::tanhBlock (c.driven[0], c.driven[0], NumChannels * chunk);
+        else
+            for (int ch = 0; ch < NumChannels; ++ch)
+                maths::tanhBlock (c.driven[ch], c.driven[ch], c.length);
         for (int ch = 0; ch < NumChannels; ++ch)
-        {
-            maths::tanhBlock (c.driven[ch], c.driven[ch], c.length);
             for (int j = 0; j < c.length; ++j)
                 c.driven[ch][j] = c.driven[ch][j] / c.normaliserAt[j];
-        }
     }
 
     // DC tracker, tone and the dynamics' envelopes of this chunk, and also the low cut of the
@@ -198,8 +202,8 @@ private:
         }
     }
 
-    // Grit holds still most of the time: its amounts and the drive curve are worked out again
-    // only when the lane moves.
+    // Grit holds still most of the time: its amounts, the drive curve and the trim are worked
+    // out again only when the lane moves.
     void updateGrit (float gritValue) noexcept
     {
         if (juce::exactlyEqual (gritValue, cachedGrit))
@@ -208,6 +212,7 @@ private:
         cachedGrit = gritValue;
         amounts = GritAmounts::of (gritValue);
         drive = DriveCurve::of (amounts.drive);
+        trim = trimFor (amounts);
     }
 
     // DC tracker, the Grit crossfade from the blend x to the driven signal s without its DC, and
@@ -221,12 +226,11 @@ private:
         return toneState[ch];
     }
 
+    // The trim after the crusher, for the Grit amounts.
+    static float trimFor (GritAmounts a) noexcept { return (a.drive * (-0.16f) + 1.0f) + a.crush * (-0.1f); }
+
     // Crusher and trim of the dynamics' output t; the low cut follows.
-    float crushAndTrim (int ch, float t, GritAmounts a) noexcept
-    {
-        t = crusher.process (ch, t, a.crush);
-        return t * ((a.drive * (-0.16f) + 1.0f) + a.crush * (-0.1f));
-    }
+    float crushAndTrim (int ch, float t, float crush, float trimGain) noexcept { return crusher.process (ch, t, crush) * trimGain; }
 
     double toneSampleRate = 44100.0;
     float toneCoefficient = 1.0f;
@@ -241,5 +245,6 @@ private:
     float cachedGrit = -1.0f;
     GritAmounts amounts{0.0f, 0.0f};
     DriveCurve drive;
+    float trim = trimFor (amounts);
 };
 } // namespace brineflux

@@ -21,12 +21,15 @@ public:
     // Reads echo and dry; writes reverb = 0.75 x echo + 0.6 x dry.
     void process (const EngineBlock& block) noexcept
     {
+        // One pass: a cleared send plus the echo's share, plus the dry signal's, added in that
+        // order (0 + x makes a negative zero positive, as adding to the cleared send did).
         for (int ch = 0; ch < block.numChannels; ++ch)
         {
             auto* send = block.reverb[ch];
-            juce::FloatVectorOperations::clear (send, block.numSamples);
-            juce::FloatVectorOperations::addWithMultiply (send, block.echo[ch], echoGain, block.numSamples);
-            juce::FloatVectorOperations::addWithMultiply (send, block.dry[ch], dryGain, block.numSamples);
+            const auto* echo = block.echo[ch];
+            const auto* dry = block.dry[ch];
+            for (int i = 0; i < block.numSamples; ++i)
+                send[i] = (0.0f + echo[i] * echoGain) + dry[i] * dryGain;
         }
     }
 };

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #if defined(__FAST_MATH__)
 #error "The signal path's maths must not be compiled with fast-math: it changes the results."
@@ -112,19 +113,39 @@ template <typename Mask, typename Condition> BRINEFLUX_MATHS_INLINE Mask maskOf 
         return c;
 }
 
+// A vector mask's lanes folded into one by AND (every lane set) or OR (any lane set): the upper
+// half combined with the lower half until two lanes are left, a few vector operations where
+// reading lane by lane would move each lane to an integer register first.
+template <typename V, std::size_t... I> BRINEFLUX_MATHS_INLINE auto lowerHalf (V v, std::index_sequence<I...>) noexcept
+{
+    return __builtin_shufflevector (v, v, I...);
+}
+
+template <typename V, std::size_t... I> BRINEFLUX_MATHS_INLINE auto upperHalf (V v, std::index_sequence<I...>) noexcept
+{
+    return __builtin_shufflevector (v, v, (I + sizeof...(I))...);
+}
+
+template <bool Every, typename Mask> BRINEFLUX_MATHS_INLINE auto foldedLanes (Mask mask) noexcept
+{
+    constexpr auto w = sizeof (Mask) / sizeof (mask[0]);
+    if constexpr (w <= 2)
+        return Every ? (mask[0] & mask[w - 1]) : (mask[0] | mask[w - 1]);
+    else
+    {
+        const auto halves = std::make_index_sequence<w / 2>{};
+        const auto low = lowerHalf (mask, halves), high = upperHalf (mask, halves);
+        return foldedLanes<Every> (Every ? (low & high) : (low | high));
+    }
+}
+
 // Whether every lane of a mask is set, or none is.
 template <typename Mask> BRINEFLUX_MATHS_INLINE bool allLanes (Mask mask) noexcept
 {
     if constexpr (std::is_arithmetic_v<Mask>)
         return mask != 0;
     else
-    {
-        constexpr int w = (int) (sizeof (Mask) / sizeof (mask[0]));
-        auto all = mask[0];
-        for (int j = 1; j < w; ++j)
-            all &= mask[j];
-        return all != 0;
-    }
+        return foldedLanes<true> (mask) != 0;
 }
 
 template <typename Mask> BRINEFLUX_MATHS_INLINE bool noLanes (Mask mask) noexcept
@@ -132,13 +153,7 @@ template <typename Mask> BRINEFLUX_MATHS_INLINE bool noLanes (Mask mask) noexcep
     if constexpr (std::is_arithmetic_v<Mask>)
         return mask == 0;
     else
-    {
-        constexpr int w = (int) (sizeof (Mask) / sizeof (mask[0]));
-        auto any = mask[0];
-        for (int j = 1; j < w; ++j)
-            any |= mask[j];
-        return any == 0;
-    }
+        return foldedLanes<false> (mask) == 0;
 }
 
 // Each lane of ifSet where the mask is set, else of otherwise.

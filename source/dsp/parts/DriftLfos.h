@@ -8,6 +8,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace brineflux
 {
@@ -48,7 +50,7 @@ public:
 
     // The modulation of the next n samples (n <= maxBlock) of channels 0 .. NumChannels - 1 into
     // out[ch], as n calls of next per channel would give it: the phases stepped one by one (all
-    // the channels' LFOs side by side, as independent chains), then all their sines at once.
+    // the channels' LFOs side by side, in vector lanes), then all their sines at once.
     // The echo line's chunk: an echo shorter than it (64 samples, 1.3 ms at 48 kHz; the shortest
     // the tempo sets, an eighth note at 300 BPM, is 100 ms) takes the slower sample-by-sample
     // path, and the sines of six LFOs over it are one run of 384 on the stack.
@@ -57,34 +59,52 @@ public:
     template <int NumChannels> void fill (float* const* out, int n) noexcept
     {
         constexpr int lfos = 3 * NumChannels;
-        float phases[arraySize<lfos>], increments[arraySize<lfos>];
+        // The LFOs side by side in groups of four vector lanes (the lanes past the last LFO idle):
+        // sample j's phases land at sines + lfos * j onwards, each store reaching a few idle lanes
+        // past the sample's own, which the next sample's store writes over (the run keeps room for
+        // the last one's).
+        constexpr int groups = (lfos + 3) / 4;
+        Phases phases[arraySize<groups>]{}, increments[arraySize<groups>]{};
+        auto incrementsBelowATurn = true;
         for (int ch = 0; ch < NumChannels; ++ch)
             for (int lfo = 0; lfo < 3; ++lfo)
             {
-                phases[3 * ch + lfo] = lfoPhases[lfo][ch];
-                increments[3 * ch + lfo] = lfoRates[lfo][ch] * phaseIncrementPerHz;
+                const auto k = 3 * ch + lfo;
+                phases[k / 4][k % 4] = lfoPhases[lfo][ch];
+                increments[k / 4][k % 4] = lfoRates[lfo][ch] * phaseIncrementPerHz;
+                incrementsBelowATurn = incrementsBelowATurn && increments[k / 4][k % 4] < twoPi;
             }
 
-        // The phases of LFO k at n * k onwards, so that the sines are one run.
-        float sines[arraySize<lfos * maxBlock>];
+        float sines[arraySize<lfos * maxBlock + 4 * groups - lfos>];
         for (int j = 0; j < n; ++j)
-            for (int k = 0; k < lfos; ++k)
+            for (int g = 0; g < groups; ++g)
             {
-                phases[k] = wrap (increments[k] + phases[k]);
-                sines[k * n + j] = phases[k];
+                // wrap() in every lane: a phase (below a turn) plus an increment below a turn is
+                // below two turns, so it is the sum itself below one turn, less a turn above.
+                const Phases stepped = increments[g] + phases[g];
+                const Mask underATurn = stepped < twoPi;
+                const Phases lessATurn = stepped - twoPi;
+                phases[g] = (Phases) (((Mask) stepped & underATurn) | ((Mask) lessATurn & ~underATurn));
+                if (!incrementsBelowATurn)
+                    for (int lane = 0; lane < 4; ++lane)
+                        phases[g][lane] = wrap (stepped[lane]);
+                std::memcpy (sines + lfos * j + 4 * g, &phases[g], sizeof (Phases));
             }
         maths::sinBlock (sines, sines, lfos * n);
 
         for (int ch = 0; ch < NumChannels; ++ch)
         {
             for (int lfo = 0; lfo < 3; ++lfo)
-                lfoPhases[lfo][ch] = phases[3 * ch + lfo];
+            {
+                const auto k = 3 * ch + lfo;
+                lfoPhases[lfo][ch] = phases[k / 4][k % 4];
+            }
 
-            const auto* s0 = sines + (3 * ch) * n;
-            const auto* s1 = s0 + n;
-            const auto* s2 = s1 + n;
             for (int j = 0; j < n; ++j)
-                out[ch][j] = (0.00075f * s1[j] + 0.015f * s0[j]) + 0.00032f * s2[j];
+            {
+                const auto* s = sines + lfos * j + 3 * ch;
+                out[ch][j] = (0.00075f * s[1] + 0.015f * s[0]) + 0.00032f * s[2];
+            }
         }
     }
 
@@ -95,6 +115,10 @@ public:
     const float lfoRates[3][2]{{0.19f, 0.23f}, {4.9f, 5.7f}, {7.3f, 8.1f}};
 
 private:
+    // Four LFOs' phases and the comparison masks of fill (GCC/Clang vector types).
+    typedef float Phases __attribute__ ((vector_size (16)));
+    typedef std::int32_t Mask __attribute__ ((vector_size (16)));
+
     // fmod (x, 2pi) for a phase that has advanced by less than one turn: below 2 * 2pi the
     // remainder is exactly x - 2pi, so one subtraction gives fmod's result bit for bit.
     static float wrap (float x) noexcept

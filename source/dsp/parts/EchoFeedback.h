@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstddef>
 
 namespace brineflux
 {
@@ -52,14 +53,23 @@ public:
         return dry + maths::tanh (echoDampingState[ch]) * feedback;
     }
 
-    // The values to write for a run of n damped values of a channel (states that damp gave, in
-    // a loop of the caller's that takes the state out and gives it back): dry plus their tanh
-    // times each sample's feedback amount, the tanh over the run at once. out may be damped.
-    static void saturate (const float* damped, const float* dry, const float* feedback, float* out, int n) noexcept
+    // The values to write for runs of n damped values of channels 0 .. NumChannels - 1 (states
+    // that damp gave, in a loop of the caller's that takes the state out and gives it back),
+    // in place: dry plus their tanh times each sample's feedback amount, the tanh over the runs
+    // at once. Runs of `stride` values lie one after another in damped, so that runs of that
+    // length make one call.
+    template <int NumChannels, std::size_t stride>
+    static void saturate (float (*damped)[stride], const float* const* dry, const float* feedback, int n) noexcept
     {
-        maths::tanhBlock (damped, out, n);
-        for (int j = 0; j < n; ++j)
-            out[j] = dry[j] + out[j] * feedback[j];
+        if (n == (int) stride)
+            maths::tanhBlock (damped[0], damped[0], NumChannels * (int) stride);
+        else
+            for (int ch = 0; ch < NumChannels; ++ch)
+                maths::tanhBlock (damped[ch], damped[ch], n);
+
+        for (int ch = 0; ch < NumChannels; ++ch)
+            for (int j = 0; j < n; ++j)
+                damped[ch][j] = dry[ch][j] + damped[ch][j] * feedback[j];
     }
 
     void setState (int ch, float state) noexcept { echoDampingState[ch] = state; }
