@@ -3,12 +3,14 @@
 # SPDX-FileCopyrightText: 2026 Varno
 # proof-record.sh runs a proof once and then answers from its record, but only for exactly the same
 # program and test; a changed program, another test, a failure or BRINEFLUX_PROOFS=always runs it.
-# A stand-in proof program counts its runs in a file and passes or fails as told.
+# A committed record counts only for exactly its key and test. A stand-in proof program counts its
+# runs in a file and passes or fails as told.
 set -uo pipefail
 record_script="$(cd "$(dirname "$0")" && pwd)/proof-record.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export BRINEFLUX_CACHE_DIR="$work/cache"
+export BRINEFLUX_COMMITTED_PROOFS="$work/committed"
 unset BRINEFLUX_PROOFS
 
 make_program() { # $1: exit status; $2: a comment that changes the program's bytes
@@ -45,5 +47,16 @@ check "a changed program runs again"              0 5 "$record_script" "$work/pr
 make_program 1 "failing"
 check "a failing proof fails"                     1 6 "$record_script" "$work/proof" --gtest_filter=Proof.Sin
 check "and leaves no record: it runs again"       1 7 "$record_script" "$work/proof" --gtest_filter=Proof.Sin
+
+make_program 0 "committed"
+key=$("$(dirname "$record_script")/../../scripts/record-key.sh" "$work/proof")
+echo "$key Proof.Sin" >"$work/committed"
+check "a committed record answers a new machine"  0 7 "$record_script" "$work/proof" --gtest_filter=Proof.Sin
+grep -q "proof holds from the committed record" "$work/out" || { echo "FAIL no line saying the committed record holds"; failures=$((failures + 1)); }
+check "but not for another test"                  0 8 "$record_script" "$work/proof" --gtest_filter=Proof.Tanh
+check "nor with BRINEFLUX_PROOFS=always"          0 9 env BRINEFLUX_PROOFS=always "$record_script" "$work/proof" --gtest_filter=Proof.Sin
+make_program 0 "changed after the commit"
+rm -rf "$work/cache"
+check "nor for a changed program"                 0 10 "$record_script" "$work/proof" --gtest_filter=Proof.Sin
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
