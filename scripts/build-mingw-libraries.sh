@@ -229,9 +229,14 @@ for library in "${libraries[@]}"; do
         build_root="$cache_root/mingw-copyright-$library"
         rm -rf "$build_root"
         mkdir -p "$build_root"
-        (cd "$build_root" && apt-get "${apt_private[@]}" -qq source --download-only "$library=$version" >&2 || true)
-        tar -xOf "$(ls "$build_root"/*.debian.tar.* 2>/dev/null | head -n 1)" --wildcards '*debian/copyright' >"$prefix/debian-copyright.tmp" 2>/dev/null &&
-            [ -s "$prefix/debian-copyright.tmp" ] || fail "no debian/copyright in the source package of $library $version"
+        # (apt may fail on a missing upstream signature, as above; the Debian tarball is what counts)
+        (cd "$build_root" && { apt-get "${apt_private[@]}" -qq source --download-only "$library=$version" >&2 || true; })
+        debian_tarball=$(find "$build_root" -maxdepth 1 -name '*.debian.tar.*' | head -n 1)
+        if [ -z "$debian_tarball" ] || ! tar -xOf "$debian_tarball" --wildcards '*debian/copyright' >"$prefix/debian-copyright.tmp" 2>/dev/null ||
+            [ ! -s "$prefix/debian-copyright.tmp" ]; then
+            rm -f "$prefix/debian-copyright.tmp"
+            fail "no debian/copyright in the source package of $library $version"
+        fi
         mv "$prefix/debian-copyright.tmp" "$prefix/debian-copyright"
         rm -rf "$build_root"
     fi

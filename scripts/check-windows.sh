@@ -235,7 +235,8 @@ start_display() {
             sleep 0.1
         done
         if [ -s "$ready" ]; then
-            export DISPLAY=":$(tr -d '\n' <"$ready")"
+            DISPLAY=":$(tr -d '\n' <"$ready")"
+            export DISPLAY
             return 0
         fi
         kill "$xvfb_pid" 2>/dev/null || true

@@ -101,7 +101,7 @@ licences=$(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+_-]*[A-Za-z0-9+]' "$t
     echo
     echo "$rule"
     echo "The licences named above (Debian's /usr/share/common-licenses):"
-    echo "$licences" | sed 's/^/  - /'
+    sed 's/^/  - /' <<<"$licences"
     echo "$rule"
     for licence in $licences; do
         echo
