@@ -16,6 +16,9 @@
 #                W64, RF64, CAF and its other own formats, and through the codecs above FLAC, Ogg
 #                Vorbis, Opus and MP3, as Debian's libsndfile does
 #
+# Each prefix keeps its source package's Debian copyright file (debian-copyright), from which
+# scripts/third-party-licenses.sh writes the licences that the Windows packages carry.
+#
 # A library built against others (the codecs, libsndfile) finds them in their prefixes, and its
 # prefix's name covers theirs, so it is built again when one of them is.
 #
@@ -211,9 +214,31 @@ for library in "${libraries[@]}"; do
             || { tail -n 30 "$build_root.log" >&2; fail "building $library for Windows failed (the whole log: $build_root.log)"; }
         # The .pc and CMake files name the prefix they were installed into.
         find "$prefix.tmp" \( -name '*.pc' -o -name '*.cmake' \) -exec sed -i "s|$prefix.tmp|$prefix|g" {} +
-        rm -rf "$prefix.tmp/share/doc" "$build_root" "$build_root.log"
+        rm -rf "$prefix.tmp/share/doc"
+        # The source package's Debian copyright file, whose licence terms the Windows installer and
+        # zip carry (scripts/third-party-licenses.sh).
+        cp "$build_root/source/debian/copyright" "$prefix.tmp/debian-copyright"
+        rm -rf "$build_root" "$build_root.log"
         mv "$prefix.tmp" "$prefix"
         touch "$prefix/.brineflux-ok"
+    fi
+    if [ ! -f "$prefix/debian-copyright" ]; then
+        # A prefix built before the copyright file was kept in it: the file from the source
+        # package's Debian tarball, fetched again as above.
+        read_index
+        build_root="$cache_root/mingw-copyright-$library"
+        rm -rf "$build_root"
+        mkdir -p "$build_root"
+        # (apt may fail on a missing upstream signature, as above; the Debian tarball is what counts)
+        (cd "$build_root" && { apt-get "${apt_private[@]}" -qq source --download-only "$library=$version" >&2 || true; })
+        debian_tarball=$(find "$build_root" -maxdepth 1 -name '*.debian.tar.*' | head -n 1)
+        if [ -z "$debian_tarball" ] || ! tar -xOf "$debian_tarball" --wildcards '*debian/copyright' >"$prefix/debian-copyright.tmp" 2>/dev/null ||
+            [ ! -s "$prefix/debian-copyright.tmp" ]; then
+            rm -f "$prefix/debian-copyright.tmp"
+            fail "no debian/copyright in the source package of $library $version"
+        fi
+        mv "$prefix/debian-copyright.tmp" "$prefix/debian-copyright"
+        rm -rf "$build_root"
     fi
     built+=("$prefix")
     echo "$prefix"

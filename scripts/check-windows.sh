@@ -23,8 +23,14 @@
 #     CAF and AIFF files from sox and ffmpeg render to the native build's bytes; WAV, FLAC, W64, CAF
 #     and AIFF written under Wine decode (sox) to the native build's samples; Ogg Vorbis, MP3 and
 #     Opus inputs render as many frames as on Linux;
-#   - makes the installer and the zip (scripts/make-windows-installer.sh), installs silently, renders
-#     a golden case with the installed render tool and VST3 bundle, and uninstalls silently.
+#   - draws the editor (brineflux-snapshot.exe, on an Xvfb display of its own): the same size as
+#     Linux's snapshot, with ink (text, knobs, arcs, boxes) in every 16-pixel cell where Linux's has
+#     it and nowhere else, so that its labels and values are drawn;
+#   - opens the editor in a host (brineflux-editor-host.exe: the VST3 module through JUCE's
+#     hosting, the editor in a window of its own) and closes it, ten times, within a time limit;
+#   - makes the installer and the zip (scripts/make-windows-installer.sh) with the third-party
+#     licences beside LICENSE.txt, installs silently, renders a golden case with the installed
+#     render tool and VST3 bundle, and uninstalls silently.
 #
 # This is proven under Wine, not on Windows itself. The runs under Wine are recorded: a run with the
 # same Windows and native builds, sources, golden files and packages as one that passed says so on
@@ -53,11 +59,20 @@ start=$SECONDS
 # The golden and preset runs, shared with the other cross build's check.
 source "$here/scripts/cross-checks.sh"
 
-# Wine's server for this prefix, and every program under it, stops when the check ends.
+# Wine's server for this prefix, and every program under it, stops when the check ends, and so
+# does the X server that the editor's checks start.
 stop_wine() {
     WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
 }
-trap stop_wine EXIT
+xvfb_pid=""
+stop_all() {
+    stop_wine
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+trap stop_all EXIT
 
 "$here/scripts/setup.sh" --windows >/dev/null
 mkdir -p "$build"
@@ -78,10 +93,11 @@ step "built for Windows x64 in $((SECONDS - start)) s"
 
 render="$build/tools/render/brineflux-render.exe"
 snapshot="$build/tools/snapshot/brineflux-snapshot.exe"
+editor_host="$build/tools/editor-host/brineflux-editor-host.exe"
 standalone="$build/Brineflux_artefacts/Release/Standalone/Brineflux.exe"
 vst3="$build/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
 vst3_module="$vst3/Contents/x86_64-win/Brineflux.vst3"
-for f in "$render" "$snapshot" "$standalone" "$vst3_module"; do
+for f in "$render" "$snapshot" "$editor_host" "$standalone" "$vst3_module"; do
     [ -f "$f" ] || fail "the Windows build did not make $f"
     file -b "$f" | grep -q 'PE32+ .*x86-64' || fail "$f is not a Windows x64 program: $(file -b "$f")"
 done
@@ -119,7 +135,7 @@ step "flags: the Windows render tool's $n compilation units of ours and JUCE's h
 windows_dlls="advapi32 comctl32 comdlg32 crypt32 dbghelp dcomp dwmapi gdi32 imm32 kernel32 msvcrt ole32 oleaut32 \
 opengl32 rpcrt4 setupapi shell32 shlwapi user32 uuid version winmm wininet ws2_32 d2d1 d3d11 dxgi \
 dwrite shcore uiautomationcore usp10 iphlpapi"
-for f in "$render" "$snapshot" "$standalone" "$vst3_module"; do
+for f in "$render" "$snapshot" "$editor_host" "$standalone" "$vst3_module"; do
     imports=$(x86_64-w64-mingw32-objdump -p "$f" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
     [ -n "$imports" ] || fail "$f: no imports listed"
     for dll in $imports; do
@@ -200,10 +216,121 @@ fi
 
 # The runs under Wine, each against the committed golden files or the native build.
 native_render="$native/tools/render/brineflux-render"
+native_snapshot="$native/tools/snapshot/brineflux-snapshot"
 native_vst3="$native/Brineflux_artefacts/Release/VST3/Brineflux.vst3"
+
+# An X server for the Windows programs' windows: Xvfb on a display of its own, from :100 up (never
+# :0, which JUCE's X11 code opens where DISPLAY is unset, so that programs of other tests beside
+# this check never use it). Xvfb writes the display's number once it is ready.
+start_display() {
+    local number ready="$build/windows-xvfb-display"
+    for number in $(seq 100 199); do
+        [ -e "/tmp/.X$number-lock" ] && continue
+        rm -f "$ready"
+        Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 -displayfd 3 3>"$ready" >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 100); do
+            [ -s "$ready" ] && break
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ -s "$ready" ]; then
+            DISPLAY=":$(tr -d '\n' <"$ready")"
+            export DISPLAY
+            return 0
+        fi
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    done
+    fail "Xvfb did not start on any display from :100 to :199"
+}
+
+# JUCE under Wine draws its default fonts with the names it finds on Linux (Bitstream Vera Sans,
+# Serif and Sans Mono; the editor's labels are in the monospaced one), from DirectWrite's list of
+# the system's fonts. Wine 8 lists the fonts that fontconfig finds, the DejaVu fonts of
+# fonts-dejavu-core here, but no Bitstream Vera; JUCE's fallback for a missing name (the font that
+# GDI picks instead, looked up in DirectWrite's list by its face) finds nothing under Wine 8, so no
+# text was drawn. Wine's font replacements, which its DirectWrite honours too, give those names
+# the DejaVu fonts, which are Bitstream Vera's successors and what JUCE draws with on Linux.
+wine_font_replacements() {
+    local reg="$build/windows-font-replacements.reg"
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+        '"Bitstream Vera Sans"="DejaVu Sans"' '"Bitstream Vera Serif"="DejaVu Serif"' \
+        '"Bitstream Vera Sans Mono"="DejaVu Sans Mono"' >"$reg"
+    # (regedit run directly: the launcher would take its /S for a Linux path)
+    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 regedit /S "Z:$reg" </dev/null \
+        || fail "regedit could not set Wine's font replacements"
+    WINEPREFIX="$prefix" timeout 60 /usr/lib/wine/wineserver -w || fail "Wine's registry was not written within a minute"
+    grep -q '"Bitstream Vera Sans Mono"="DejaVu Sans Mono"' "$prefix/user.reg" || fail "Wine's font replacements are not in $prefix/user.reg"
+}
+
+# The editor under Wine: drawn to a PNG, and opened and closed in a host ten times.
+check_editor() {
+    wine_font_replacements
+    "$native_snapshot" "$work/editor-linux.png" >/dev/null || fail "the native snapshot failed"
+    run_windows "$snapshot" "$work/editor-windows.png" </dev/null >/dev/null || fail "the Windows snapshot failed"
+    local image
+    for image in linux windows; do
+        ffmpeg -loglevel error -i "$work/editor-$image.png" -f rawvideo -pix_fmt gray "$work/editor-$image.gray" \
+            || fail "ffmpeg could not read $work/editor-$image.png"
+        ffprobe -loglevel error -select_streams v -show_entries stream=width,height -of csv=p=0 "$work/editor-$image.png" \
+            >"$work/editor-$image.size"
+    done
+    cmp -s "$work/editor-linux.size" "$work/editor-windows.size" \
+        || fail "editor: the Windows snapshot is $(cat "$work/editor-windows.size"), Linux's $(cat "$work/editor-linux.size")"
+    # Cells of 16 x 16 pixels; a cell's ink is its pixels more than 48 grey levels away from its
+    # most common one (its background). The fonts' shapes differ a little between Wine and Linux,
+    # but a cell with ink on one must have at least a third as much on the other: a label or value
+    # left undrawn empties its cells.
+    local inked
+    inked=$(python3 - "$work/editor-linux.gray" "$work/editor-windows.gray" "$(cat "$work/editor-linux.size")" <<'PYTHON'
+import collections, sys
+width, height = map(int, sys.argv[3].split(","))
+def ink(path):
+    pixels = open(path, "rb").read()
+    cells = {}
+    for top in range(0, height, 16):
+        for left in range(0, width, 16):
+            cell = [pixels[y * width + x] for y in range(top, min(top + 16, height)) for x in range(left, min(left + 16, width))]
+            background = collections.Counter(cell).most_common(1)[0][0]
+            cells[(left, top)] = sum(abs(p - background) > 48 for p in cell)
+    return cells
+linux, windows = ink(sys.argv[1]), ink(sys.argv[2])
+missing = sorted(c for c in linux if linux[c] >= 4 and windows[c] < linux[c] / 3)
+extra = sorted(c for c in windows if windows[c] >= 4 and linux[c] < windows[c] / 3)
+for what, cells in (("no ink under Wine where Linux has it", missing), ("ink under Wine where Linux has none", extra)):
+    if cells:
+        print("editor:", len(cells), "cells of 16 x 16 pixels with", what + ", at (x, y):", cells[:12], file=sys.stderr)
+if missing or extra:
+    sys.exit(1)
+print(sum(linux[c] >= 4 for c in linux))
+PYTHON
+    ) || fail "editor: the Windows snapshot under Wine is not drawn as Linux's ($work/editor-windows.png, $work/editor-linux.png)"
+    step "editor: brineflux-snapshot.exe under Wine draws the editor at Linux's size ($(tr , x <"$work/editor-linux.size")) with its labels and values: ink in all $inked cells of 16 x 16 pixels where Linux's snapshot has it, and nowhere else"
+
+    # A host that opens and closes the editor ten times, each within the time limit: a close that
+    # hangs stops the check (and every Wine program with it).
+    local cycles=10 limit=120 status=0
+    timeout "$limit" "$launcher" "$prefix" "$editor_host" "$vst3" "$cycles" </dev/null >"$work/editor-host.txt" 2>&1 || status=$?
+    if [ "$status" != 0 ]; then
+        cat "$work/editor-host.txt" >&2
+        stop_wine
+        [ "$status" = 124 ] && fail "editor: the host under Wine did not open and close the editor $cycles times within $limit s (stopped)"
+        fail "editor: the host under Wine failed (exit $status)"
+    fi
+    [ "$(grep -c ', closed' "$work/editor-host.txt")" = "$cycles" ] || { cat "$work/editor-host.txt" >&2; fail "editor: the host did not close the editor $cycles times"; }
+    WINEPREFIX="$prefix" timeout 60 /usr/lib/wine/wineserver -w || { stop_wine; fail "editor: Wine's programs did not end within a minute of the host"; }
+    step "editor: a host under Wine (brineflux-editor-host.exe, JUCE's VST3 hosting) opens the editor in a window, $(sed -n '1s/^cycle 1: opened \([0-9]* x [0-9]*\),.*/\1/p' "$work/editor-host.txt"), and closes it, $cycles times, each close returning; every Wine program ended after it"
+}
+
 wine_checks() {
     rm -rf "$work"
     mkdir -p "$work"
+    # Every program under Wine from here on with the X server of this check: Wine's server of an
+    # earlier run (the build's helper) goes first, so that none keeps another display.
+    stop_wine
+    start_display
 
     count=$(check_golden_renders run_windows Windows "$render" "$vst3" "$work")
     step "golden: all $count golden renders, rendered on Windows x64 (Wine), are the committed ones byte for byte"
@@ -289,6 +416,12 @@ wine_checks() {
         step "formats: FLAC 16/24, W64, RF64, CAF and AIFF files from sox and ffmpeg render under Wine to Linux's bytes; WAV, FLAC, W64, CAF and AIFF written under Wine decode (sox) to Linux's samples; Ogg Vorbis, MP3 and Opus inputs render as long as on Linux"
     fi
 
+    if [ -x "$native_snapshot" ]; then
+        check_editor
+    else
+        step "editor: skipped, no native build in $native (BRINEFLUX_BUILD_DIR)"
+    fi
+
     "$here/scripts/make-windows-installer.sh" --test
 }
 
@@ -305,11 +438,12 @@ if [ -x "$native_render" ] && [ -d "$native_vst3" ]; then
     key=$("$here/scripts/record-key.sh" "$render" "$vst3" "$digest_windows" "$digest_native" \
         "$native_render" "$native_vst3" "$here/source" "$here/tests/maths" "$here/tests/golden" \
         "$here/scripts/check-windows.sh" "$here/scripts/cross-checks.sh" "$launcher" "$build/windows-packages.txt" \
-        "$standalone" "$native/presets/vst3" "$here/LICENSE" "$here/scripts/make-windows-installer.sh" "$here/packaging/windows")
+        "$standalone" "$native/presets/vst3" "$here/LICENSE" "$here/scripts/make-windows-installer.sh" "$here/packaging/windows" \
+        "$snapshot" "$editor_host" "$native_snapshot" "$here/scripts/third-party-licenses.sh")
     record="$records/$key"
 fi
 if [ -n "$record" ] && [ -f "$record" ] && [ "${BRINEFLUX_WINDOWS:-}" != always ]; then
-    step "golden, maths, preset, UTF-8, host and installer runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
+    step "golden, maths, preset, UTF-8, host, formats, editor and installer runs hold from the record $key (they passed with these builds, sources and packages; BRINEFLUX_WINDOWS=always runs them again)"
     "$here/scripts/make-windows-installer.sh"
 else
     wine_checks

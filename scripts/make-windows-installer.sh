@@ -67,6 +67,8 @@ cp "${sources[0]}" "${sources[1]}" "$stage/"
 cp "${sources[2]}" "$stage/Brineflux.vst3/Contents/x86_64-win/"
 cp "${sources[3]}" "$stage/Brineflux.vst3/Contents/Resources/"
 cp "$here/LICENSE" "$stage/LICENSE.txt"
+# The licences of the third-party code linked into the programs, from Debian's copyright files.
+"$here/scripts/third-party-licenses.sh" "$stage/THIRD-PARTY-LICENSES.txt"
 # The programs without their debug information (which stays in the build), as the .deb ships them;
 # with a PE time stamp of 0 rather than the time of stripping.
 for f in "$stage/Brineflux.exe" "$stage/brineflux-render.exe" "$stage/Brineflux.vst3/Contents/x86_64-win/Brineflux.vst3"; do
@@ -87,6 +89,7 @@ brineflux-render.exe --help says how to render files; it loads the Brineflux.vst
 beside it, or else the one in C:\\Program Files\\Common Files\\VST3\\ (or any
 other given with --plugin).
 LICENSE.txt: GNU Affero General Public License, version 3 or later.
+THIRD-PARTY-LICENSES.txt: the licences of the libraries built into the programs.
 TEXT
 sed -i 's/$/\r/' "$stage/README.txt"
 
@@ -138,6 +141,28 @@ PYTHON
 fi
 step "installer: $(basename "$installer") ($(($(stat -c %s "$installer") / 1024)) KiB) and $(basename "$zipfile") ($(($(stat -c %s "$zipfile") / 1024)) KiB), $(find "$stage" -type f | wc -l) files each, $made"
 
+# The licences beside the programs in both: Brineflux's, and the Debian copyright file of each
+# piece of third-party code that they link in (the installer's copy is checked once installed).
+listing=$(python3 -m zipfile -l "$zipfile")
+for f in LICENSE.txt THIRD-PARTY-LICENSES.txt; do
+    grep -qF "$name/$f " <<<"$listing" || fail "$(basename "$zipfile") has no $name/$f"
+done
+licences="$stage/THIRD-PARTY-LICENSES.txt"
+for part in "MinGW-w64 runtime and winpthread" "GCC runtime (libstdc++, libgcc)" libsndfile FLAC libogg libvorbis opus mpg123 \
+    LAME libpng expat zlib JUCE; do
+    # Its section: a rule, its name, where it comes from, a rule, an empty line, its copyright file.
+    awk -v part="$part" '
+        { sub(/\r$/, "") }
+        /^====/ { if (section == 4) { section = 5; next } }
+        section == 5 { if ($0 == "") { section = 6; next } }
+        section == 6 { found = ($0 != ""); exit }
+        /^From: / && section == 2 { section = 4; next }
+        { section = ($0 == part && previous ~ /^====/) ? 2 : 0; previous = $0 }
+        END { exit !found }' "$licences" || fail "THIRD-PARTY-LICENSES.txt has no copyright file of $part"
+done
+grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$licences" || fail "THIRD-PARTY-LICENSES.txt lacks the GCC Runtime Library Exception"
+step "licences: LICENSE.txt and THIRD-PARTY-LICENSES.txt ($(($(stat -c %s "$licences") / 1024)) KiB: the Debian copyright files of winpthread, GCC's runtime, libsndfile, FLAC, libogg, libvorbis, opus, mpg123, LAME, libpng, expat, zlib and JUCE, and the $(grep -c '^  - ' <(sed -n '/^The licences named above/,$p' "$licences" | tr -d '\r')) licences they name) in both"
+
 [ "$test_it" = 1 ] || exit 0
 
 # Under Wine, in the Windows build's own prefix (that of scripts/check-windows.sh), as
@@ -173,7 +198,7 @@ wait_wine
 
 # Every file where it belongs, the same bytes as the staged ones, and nothing else in its folders.
 expected=$(
-    for f in Brineflux.exe brineflux-render.exe LICENSE.txt Uninstall.exe; do echo "$app/$f"; done
+    for f in Brineflux.exe brineflux-render.exe LICENSE.txt THIRD-PARTY-LICENSES.txt Uninstall.exe; do echo "$app/$f"; done
     echo "$bundle/Contents/x86_64-win/Brineflux.vst3"
     echo "$bundle/Contents/Resources/moduleinfo.json"
     for f in "$stage"/Presets/*.vstpreset; do echo "$preset_dir/$(basename "$f")"; done
@@ -182,6 +207,7 @@ expected=$(
 found=$(find "$app" "$bundle" "$preset_dir" -type f 2>/dev/null; [ -f "$shortcut" ] && echo "$shortcut")
 diff <(sort <<<"$expected") <(sort <<<"$found") >&2 || fail "the installed files are not the expected ones (< missing, > extra)"
 for pair in "Brineflux.exe|$app/Brineflux.exe" "brineflux-render.exe|$app/brineflux-render.exe" "LICENSE.txt|$app/LICENSE.txt" \
+    "THIRD-PARTY-LICENSES.txt|$app/THIRD-PARTY-LICENSES.txt" \
     "Brineflux.vst3/Contents/x86_64-win/Brineflux.vst3|$bundle/Contents/x86_64-win/Brineflux.vst3" \
     "Brineflux.vst3/Contents/Resources/moduleinfo.json|$bundle/Contents/Resources/moduleinfo.json"; do
     cmp "$stage/${pair%%|*}" "${pair#*|}" || fail "${pair#*|} differs from the build's"

@@ -12,7 +12,8 @@
 #                             compiler, qemu-user and the arm64 (multiarch) development packages
 #   scripts/setup.sh --windows  also the Windows x64 cross build (scripts/check-windows.sh): Debian's
 #                             MinGW-w64 cross compiler (GCC, POSIX threads), zlib for MinGW, Wine
-#                             to run the Windows programs, NSIS for the installer; and the Windows
+#                             to run the Windows programs, NSIS for the installer, Xvfb and the
+#                             DejaVu fonts for the editor under Wine; and the Windows
 #                             headers that Debian 12's MinGW-w64 lacks (scripts/fetch-mingw-w64.sh)
 #   --no-juce                 install packages only; do not fetch JUCE
 #   --simulate                install nothing and fetch nothing: only resolve the installation of
@@ -43,9 +44,11 @@ test_packages=(
 bench_packages=(libbenchmark-dev liblilv-dev lv2-dev calf-plugins dragonfly-reverb-lv2)
 # MinGW-w64's GCC with POSIX threads (std::thread, std::mutex, which JUCE uses), its tools (widl
 # and the rest), zlib for MinGW, Wine to run the Windows programs (the build runs JUCE's VST3 helper
-# under it), NSIS for the installer, and an X server for the Windows programs that open a window.
+# under it), NSIS for the installer, an X server for the Windows programs that open a window, the
+# DejaVu fonts that the editor's text is drawn with under Wine, and ffmpeg, which reads the editor's
+# snapshots for the check.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-    wine64 nsis xvfb xauth)
+    wine64 nsis xvfb xauth fonts-dejavu-core ffmpeg)
 # The same development packages for arm64, beside the host's through multiarch.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user)
 # pkgconf brings the cross pkg-config; libstdc++6 the C++ library the arm64 programs run on.

@@ -9,7 +9,8 @@
 ; It installs, for every user of the machine:
 ;   C:\Program Files\Common Files\VST3\Brineflux.vst3\      the VST3 bundle, where hosts look
 ;   C:\Program Files\Brineflux\                             Brineflux.exe, brineflux-render.exe,
-;                                                           LICENSE.txt and the uninstaller
+;                                                           LICENSE.txt, THIRD-PARTY-LICENSES.txt
+;                                                           and the uninstaller
 ;   C:\ProgramData\VST3 Presets\Varno\Brineflux\            the factory .vstpreset files
 ;   the Start menu's Brineflux entry, and Brineflux under Add/Remove Programs.
 ;
@@ -83,6 +84,7 @@ Section "Brineflux" SecMain
   File "${STAGE}\Brineflux.exe"
   File "${STAGE}\brineflux-render.exe"
   File "${STAGE}\LICENSE.txt"
+  File "${STAGE}\THIRD-PARTY-LICENSES.txt"
 
   SetOutPath "${VST3_DIR}\Brineflux.vst3\Contents\x86_64-win"
   File "${STAGE}\Brineflux.vst3\Contents\x86_64-win\Brineflux.vst3"
@@ -128,6 +130,7 @@ Section "Uninstall"
   Delete "$INSTDIR\Brineflux.exe"
   Delete "$INSTDIR\brineflux-render.exe"
   Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY-LICENSES.txt"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
 
