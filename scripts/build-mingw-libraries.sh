@@ -51,24 +51,12 @@ mkdir -p "$cache_root"
 exec 9>"$cache_root/.build-mingw-libraries.lock"
 flock 9
 
-# The private apt configuration: this release's source index.
-work="$cache_root/apt-$codename-src"
-apt_private=(
-    -o "Dir::Etc::SourceList=$work/sources.list"
-    -o "Dir::Etc::SourceParts=$work/sources.list.d"
-    -o "Dir::State::Lists=$work/lists"
-    -o "Dir::Cache::Archives=$work/archives"
-    -o "Dir::Cache::pkgcache="
-    -o "Dir::Cache::srcpkgcache="
-    -o "APT::Sandbox::User=root"
-)
+# The private apt configuration: this release's source index, read once when first needed.
+. "$here/scripts/private-apt.sh"
 index_read=0
 read_index() {
     [ "$index_read" = 0 ] || return 0
-    local archive keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    archive=$("$here/scripts/debian-archive.sh") || fail "no Debian archive to fetch sources from" "add one to apt's sources"
-    mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/sources.list.d"
-    echo "deb-src [signed-by=$keyring] $archive $codename main" >"$work/sources.list"
+    private_apt "$cache_root/apt-$codename-src" deb-src "$codename" || fail "no Debian archive to fetch sources from" "add one to apt's sources"
     echo "build-mingw-libraries: reading the $codename source index" >&2
     apt-get "${apt_private[@]}" -qq update >&2 || fail "apt-get update of the private $codename deb-src list failed"
     index_read=1

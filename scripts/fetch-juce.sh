@@ -150,28 +150,11 @@ fi
 command -v apt-get >/dev/null || fail "apt-get not found" "run this on Debian, or pass -DBRINEFLUX_JUCE_DIR=/path/to/JUCE to CMake"
 command -v dpkg-source >/dev/null || fail "dpkg-source not found" "apt-get install dpkg-dev"
 
-# The Debian archive that apt already uses.
-archive=$("$(dirname "$0")/debian-archive.sh") \
+# A private apt configuration reading trixie's source index from the archive this machine's apt uses.
+. "$(dirname "$0")/private-apt.sh"
+mkdir -p "$cache_root"
+private_apt "$cache_root/apt" deb-src "$JUCE_SUITE" \
     || fail "no Debian archive to fetch JUCE from" "add one to apt's sources, or pass -DBRINEFLUX_JUCE_DIR=/path/to/JUCE to CMake"
-
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-[ -f "$keyring" ] || fail "$keyring is missing" "apt-get install debian-archive-keyring"
-
-work="$cache_root/apt"
-mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/sources.list.d" "$cache_root"
-cat > "$work/sources.list" <<SOURCES
-deb-src [signed-by=$keyring] $archive $JUCE_SUITE main
-SOURCES
-
-apt_private=(
-    -o "Dir::Etc::SourceList=$work/sources.list"
-    -o "Dir::Etc::SourceParts=$work/sources.list.d"
-    -o "Dir::State::Lists=$work/lists"
-    -o "Dir::Cache::Archives=$work/archives"
-    -o "Dir::Cache::pkgcache="
-    -o "Dir::Cache::srcpkgcache="
-    -o "APT::Sandbox::User=root"
-)
 
 echo "fetch-juce: reading the $JUCE_SUITE source index" >&2
 apt-get "${apt_private[@]}" -qq update >&2 \

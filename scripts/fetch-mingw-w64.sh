@@ -61,26 +61,12 @@ if [ -f "$overlay/.brineflux-ok" ]; then
 fi
 
 if [ ! -f "$unpacked/.brineflux-ok" ]; then
-    archive=$("$(dirname "$0")/debian-archive.sh") || fail "no Debian archive to fetch MinGW-w64 from" "add one to apt's sources"
-    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    [ -f "$keyring" ] || fail "$keyring is missing" "apt-get install debian-archive-keyring"
-
     # A private apt configuration reading trixie's binary index (the packages are "all", listed
     # there too) and knowing no installed package.
-    work="$cache_root/apt-$MINGW_SUITE-binary"
-    mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/sources.list.d"
-    echo "deb [signed-by=$keyring arch=amd64] $archive $MINGW_SUITE main" >"$work/sources.list"
-    apt_private=(
-        -o "Dir::Etc::SourceList=$work/sources.list"
-        -o "Dir::Etc::SourceParts=$work/sources.list.d"
-        -o "Dir::State::Lists=$work/lists"
-        -o "Dir::State::status=/dev/null"
-        -o "Dir::Cache::Archives=$work/archives"
-        -o "Dir::Cache::pkgcache="
-        -o "Dir::Cache::srcpkgcache="
-        -o "APT::Sandbox::User=root"
-        -o "Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false"
-    )
+    . "$(dirname "$0")/private-apt.sh"
+    private_apt "$cache_root/apt-$MINGW_SUITE-binary" deb "$MINGW_SUITE" arch=amd64 \
+        -o "Dir::State::status=/dev/null" -o "Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false" \
+        || fail "no Debian archive to fetch MinGW-w64 from" "add one to apt's sources"
     echo "fetch-mingw-w64: reading the $MINGW_SUITE package index" >&2
     apt-get "${apt_private[@]}" -qq update >&2 \
         || fail "apt-get update of the private $MINGW_SUITE list failed" "check that this machine reaches its Debian archive"
