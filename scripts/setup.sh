@@ -45,10 +45,11 @@ bench_packages=(libbenchmark-dev liblilv-dev lv2-dev calf-plugins dragonfly-reve
 # MinGW-w64's GCC with POSIX threads (std::thread, std::mutex, which JUCE uses), its tools (widl
 # and the rest), zlib for MinGW, Wine to run the Windows programs (the build runs JUCE's VST3 helper
 # under it), NSIS for the installer, an X server for the Windows programs that open a window, the
-# DejaVu fonts that the editor's text is drawn with under Wine, and ffmpeg, which reads the editor's
-# snapshots for the check.
+# DejaVu fonts that the editor's text is drawn with under Wine, ffmpeg, which reads the editor's
+# snapshots for the check, and sox and libsox-fmt-all, which write and read the audio files of the
+# format checks under Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-    wine64 nsis xvfb xauth fonts-dejavu-core ffmpeg)
+    wine64 nsis xvfb xauth fonts-dejavu-core ffmpeg sox libsox-fmt-all)
 # The same development packages for arm64, beside the host's through multiarch.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user)
 # pkgconf brings the cross pkg-config; libstdc++6 the C++ library the arm64 programs run on.
