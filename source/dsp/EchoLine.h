@@ -215,18 +215,16 @@ private:
         for (int ch = 0; ch < NumChannels; ++ch)
             state[ch] = feedback.state (ch);
 
+        // No read waits for another: each channel's whole chunk is read first.
+        for (int ch = 0; ch < NumChannels; ++ch)
+            readChunk (memory[ch], delay[ch], echo[ch], n);
+
         float written[arraySize<NumChannels>][DriftLfos::maxBlock];
-        auto w = echoWritePosition;
         for (int j = 0; j < n; ++j)
         {
-            float wet[arraySize<NumChannels>];
-            for (int ch = 0; ch < NumChannels; ++ch)
-                echo[ch][j] = wet[ch] = readAt (memory[ch], (float) w - delay[ch][j]);
-
             // With one channel, the cross-feed takes the channel's own echo.
             for (int ch = 0; ch < NumChannels; ++ch)
-                written[ch][j] = state[ch] = EchoFeedback::damp (state[ch], wet[ch], wet[NumChannels == 2 ? 1 - ch : ch], coefficient);
-            w = w + 1 >= echoBufferLength ? 0 : w + 1;
+                written[ch][j] = state[ch] = EchoFeedback::damp (state[ch], echo[ch][j], echo[NumChannels == 2 ? 1 - ch : ch][j], coefficient);
         }
 
         for (int ch = 0; ch < NumChannels; ++ch)
@@ -263,6 +261,40 @@ private:
 
             echoWritePosition = w + 1 >= echoBufferLength ? 0 : w + 1;
         }
+    }
+
+    // readAt for the n samples from the write position on, each at its own delay, into out: the
+    // positions, the taps' indices and the interpolation each in a pass of its own, so that all
+    // but the loads run in vector lanes, with readAt's float operations in readAt's order.
+    void readChunk (const float* memory, const float* delay, float* out, int n) const noexcept
+    {
+        // In locals, not members: the int stores below could otherwise overwrite them, as far as
+        // the compiler knows, and the loop would stay scalar.
+        const auto length = echoBufferLength, writePosition = echoWritePosition;
+        int first[DriftLfos::maxBlock];
+        float t[DriftLfos::maxBlock];
+        for (int j = 0; j < n; ++j)
+        {
+            const auto w = writePosition + j;
+            const auto pos = (float) (w - (w >= length ? length : 0)) - delay[j];
+            const auto k = (int) pos;
+            const auto kFloor = k - ((float) k > pos ? 1 : 0);
+            t[j] = pos - (float) kFloor;
+            first[j] = kFloor - 1;
+        }
+
+        float ym1[DriftLfos::maxBlock], y0[DriftLfos::maxBlock], y1[DriftLfos::maxBlock], y2[DriftLfos::maxBlock];
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = first[j];
+            ym1[j] = memory[wrap (k)];
+            y0[j] = memory[wrap (k + 1)];
+            y1[j] = memory[wrap (k + 2)];
+            y2[j] = memory[wrap (k + 3)];
+        }
+
+        for (int j = 0; j < n; ++j)
+            out[j] = interpolate (ym1[j], y0[j], y1[j], y2[j], t[j]);
     }
 
     float readAt (const float* memory, float pos) const noexcept

@@ -103,7 +103,8 @@ private:
         int start = 0, length = 0;
         float blended[arraySize<NumChannels>][chunk], driven[arraySize<NumChannels>][chunk], toned[arraySize<NumChannels>][chunk],
             envelope[arraySize<NumChannels>][chunk], gain[arraySize<NumChannels>][chunk];
-        float normaliserAt[chunk], driveAt[chunk], trimAt[chunk];
+        float normaliserAt[chunk], trimAt[chunk];
+        float driveAt[arraySize<NumChannels>][chunk]; // the drive amount, once for each channel's envelope
         GritAmounts amountsAt[chunk];
     };
 
@@ -123,8 +124,12 @@ private:
 
             // The dynamics' gains, whose logarithms need no state, then crusher and trim, whose
             // output waits in the wet signal for its low cut.
-            for (int ch = 0; ch < NumChannels; ++ch)
-                dynamics.gainsFor (c.envelope[ch], c.driveAt, c.gain[ch], c.length);
+            // A whole chunk's channels lie one after another: one call for all of them.
+            if (c.length == chunk)
+                dynamics.gainsFor (c.envelope[0], c.driveAt[0], c.gain[0], NumChannels * chunk);
+            else
+                for (int ch = 0; ch < NumChannels; ++ch)
+                    dynamics.gainsFor (c.envelope[ch], c.driveAt[0], c.gain[ch], c.length);
             for (int ch = 0; ch < NumChannels; ++ch)
                 for (int j = 0; j < c.length; ++j)
                     block.reverb[ch][start + j] = crushAndTrim (ch, c.toned[ch][j] * c.gain[ch][j], c.amountsAt[j].crush, c.trimAt[j]);
@@ -149,7 +154,8 @@ private:
             const auto i = c.start + j;
             updateGrit (gritLane[i]);
             c.amountsAt[j] = amounts;
-            c.driveAt[j] = amounts.drive;
+            for (int ch = 0; ch < NumChannels; ++ch)
+                c.driveAt[ch][j] = amounts.drive;
             c.normaliserAt[j] = drive.normaliser;
             c.trimAt[j] = trim;
             for (int ch = 0; ch < NumChannels; ++ch)

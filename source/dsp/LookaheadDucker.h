@@ -73,17 +73,24 @@ public:
             for (int i = 0; i < numSamples; ++i)
                 block.dry[ch][i] = finiteOrSilence (block.host[ch][i]);
 
-        // The detector hears the mean of the undelayed channels, added up channel by channel in
-        // duckGain (which then holds the levels, the envelope and at last the gains)...
+        // The detector hears the mean of the undelayed channels, added up from 0 channel by
+        // channel in duckGain (which then holds the levels, the envelope and at last the gains)...
         auto* level = block.duckGain;
-        std::fill (level, level + numSamples, 0.0f);
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                level[i] = level[i] + block.dry[ch][i];
+        if (numChannels == 2)
+            levelsOf<2> (block, level);
+        else if (numChannels == 1)
+            levelsOf<1> (block, level);
+        else
+        {
+            std::fill (level, level + numSamples, 0.0f);
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    level[i] = level[i] + block.dry[ch][i];
 
-        const auto channelCount = (float) numChannels;
-        for (int i = 0; i < numSamples; ++i)
-            level[i] = std::abs (level[i] / channelCount);
+            const auto channelCount = (float) numChannels;
+            for (int i = 0; i < numSamples; ++i)
+                level[i] = std::abs (level[i] / channelCount);
+        }
 
         // Both steps, then the one that applies: the choice waits for no multiplication.
         auto envelope = duckEnvelope;
@@ -137,6 +144,23 @@ private:
 
     // As a comparison, so that the loops that use it vectorise: NaN fails it too.
     static float finiteOrSilence (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
+
+    // The level of the channels' mean, from dry: the sum from 0, channel by channel, in one pass.
+    template <int NumChannels> static void levelsOf (const EngineBlock& block, float* level) noexcept
+    {
+        const float* dry[arraySize<NumChannels>];
+        for (int ch = 0; ch < NumChannels; ++ch)
+            dry[ch] = block.dry[ch];
+
+        constexpr auto channelCount = (float) NumChannels;
+        for (int i = 0; i < block.numSamples; ++i)
+        {
+            auto sum = 0.0f;
+            for (int ch = 0; ch < NumChannels; ++ch)
+                sum = sum + dry[ch][i];
+            level[i] = std::abs (sum / channelCount);
+        }
+    }
 
     // Each channel's samples leave lookaheadSamples later: the line holds the latest ones, oldest
     // at the channel's position, and each sample swaps places with the one it replaces. Every
