@@ -14,8 +14,9 @@
 #      five hundred packages of a DAW, clang and lintian takes minutes); --cold installs them.
 #
 # A machine that already has the packages, or a clone that finds JUCE in its cache, hides a missing
-# install step; this root has nothing but Debian's minimal base. The pristine root is kept as a
-# tarball in ~/.cache/brineflux/ (made once, unpacked in seconds after that). The compiler cache and
+# install step; this root has nothing but Debian's minimal base, with the updates of the suites this
+# machine reads, as a new machine has. The pristine root is kept as a tarball in ~/.cache/brineflux/
+# (made again after a week, unpacked in seconds otherwise). The compiler cache and
 # apt's downloaded packages are shared with the root (bind mounts), so a second run compiles and
 # downloads little; --cold gives the root empty ones instead, as a new machine has.
 #
@@ -113,17 +114,37 @@ finish_step() {
     step_start=$SECONDS
 }
 
-# The pristine root: made once with debootstrap, then unpacked from its tarball.
+# The pristine root: made with debootstrap, then unpacked from its tarball. A new machine of this
+# release is a current one: it reads the same suites as this machine (the release, its updates and
+# its security updates) and has their updates installed. So the root gets this machine's apt sources
+# and is upgraded before it is packed, and it is made again when it is over a week old.
+if [ -f "$pristine" ] && [ -n "$(find "$pristine" -mtime +7)" ]; then
+    echo "fresh-machine: the pristine root is over a week old; making it again"
+    rm -f "$pristine"
+fi
 if [ ! -f "$pristine" ]; then
-    echo "fresh-machine: making a minimal $release root from $archive (once; kept in $pristine)"
+    echo "fresh-machine: making a minimal $release root from $archive (kept in $pristine)"
     debootstrap --variant=minbase --arch="$arch" "$release" "$work/bootstrap" "$archive" >"$work/debootstrap.log" 2>&1 \
         || { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed (log above)"; }
-    # Downloaded packages are not part of a new machine.
+    if ls /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list >/dev/null 2>&1 || [ -s /etc/apt/sources.list ]; then
+        rm -f "$work/bootstrap/etc/apt/sources.list"
+        cp /etc/apt/sources.list "$work/bootstrap/etc/apt/" 2>/dev/null || true
+        cp /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list "$work/bootstrap/etc/apt/sources.list.d/" 2>/dev/null || true
+    fi
+    cp /etc/resolv.conf "$work/bootstrap/etc/resolv.conf" 2>/dev/null || true
+    mount -t proc proc "$work/bootstrap/proc" && mounted+=("$work/bootstrap/proc")
+    chroot "$work/bootstrap" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+        sh -c "apt-get -qq update && apt-get -qq -y upgrade" >>"$work/debootstrap.log" 2>&1 \
+        || { umount "$work/bootstrap/proc"; tail -n 20 "$work/debootstrap.log" >&2; fail "updating the new root failed (log above)"; }
+    umount "$work/bootstrap/proc"
+    # Downloaded packages and package lists are not part of a new machine.
     rm -f "$work/bootstrap/var/cache/apt/archives/"*.deb
+    rm -rf "$work/bootstrap/var/lib/apt/lists/"*
+    mkdir -p "$work/bootstrap/var/lib/apt/lists/partial"
     tar --numeric-owner -C "$work/bootstrap" -czf "$pristine.tmp" .
     mv "$pristine.tmp" "$pristine"
     rm -rf "$work/bootstrap"
-    finish_step "make the pristine root (debootstrap)"
+    finish_step "make the pristine root (debootstrap, updates)"
 fi
 
 mkdir -p "$root"
