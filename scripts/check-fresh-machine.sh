@@ -126,10 +126,13 @@ if [ ! -f "$pristine" ]; then
     echo "fresh-machine: making a minimal $release root from $archive (kept in $pristine)"
     debootstrap --variant=minbase --arch="$arch" "$release" "$work/bootstrap" "$archive" >"$work/debootstrap.log" 2>&1 \
         || { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed (log above)"; }
-    if ls /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list >/dev/null 2>&1 || [ -s /etc/apt/sources.list ]; then
+    host_sources=()
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ -s "$f" ] && host_sources+=("$f")
+    done
+    if [ ${#host_sources[@]} -gt 0 ]; then
         rm -f "$work/bootstrap/etc/apt/sources.list"
-        cp /etc/apt/sources.list "$work/bootstrap/etc/apt/" 2>/dev/null || true
-        cp /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list "$work/bootstrap/etc/apt/sources.list.d/" 2>/dev/null || true
+        for f in "${host_sources[@]}"; do cp "$f" "$work/bootstrap$f"; done
     fi
     cp /etc/resolv.conf "$work/bootstrap/etc/resolv.conf" 2>/dev/null || true
     mount -t proc proc "$work/bootstrap/proc" && mounted+=("$work/bootstrap/proc")
