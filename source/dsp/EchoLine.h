@@ -224,7 +224,8 @@ private:
         {
             // With one channel, the cross-feed takes the channel's own echo.
             for (int ch = 0; ch < NumChannels; ++ch)
-                written[ch][j] = state[ch] = EchoFeedback::damp (state[ch], echo[ch][j], echo[NumChannels == 2 ? 1 - ch : ch][j], coefficient);
+                written[ch][j] = state[ch] =
+                    EchoFeedback::damp (state[ch], echo[ch][j], echo[NumChannels == 2 ? 1 - ch : ch][j], coefficient);
         }
 
         for (int ch = 0; ch < NumChannels; ++ch)
