@@ -56,7 +56,7 @@ flock 9
 index_read=0
 read_index() {
     [ "$index_read" = 0 ] || return 0
-    private_apt "$cache_root/apt-$codename-src" deb-src "$codename" || fail "no Debian archive to fetch sources from" "add one to apt's sources"
+    private_apt "$cache_root/apt-$codename-src" deb-src "$codename" "" || fail "no Debian archive to fetch sources from" "add one to apt's sources"
     echo "build-mingw-libraries: reading the $codename source index" >&2
     apt-get "${apt_private[@]}" -qq update >&2 || fail "apt-get update of the private $codename deb-src list failed"
     index_read=1

@@ -153,7 +153,7 @@ command -v dpkg-source >/dev/null || fail "dpkg-source not found" "apt-get insta
 # A private apt configuration reading trixie's source index from the archive this machine's apt uses.
 . "$(dirname "$0")/private-apt.sh"
 mkdir -p "$cache_root"
-private_apt "$cache_root/apt" deb-src "$JUCE_SUITE" \
+private_apt "$cache_root/apt" deb-src "$JUCE_SUITE" "" \
     || fail "no Debian archive to fetch JUCE from" "add one to apt's sources, or pass -DBRINEFLUX_JUCE_DIR=/path/to/JUCE to CMake"
 
 echo "fetch-juce: reading the $JUCE_SUITE source index" >&2

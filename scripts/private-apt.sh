@@ -4,18 +4,17 @@
 # Sourced by the scripts that fetch Debian packages of another suite or kind than the system's apt
 # reads (JUCE's source from trixie, trixie's MinGW-w64 headers, this release's library sources):
 #
-#   private_apt WORK TYPE SUITE [SOURCE_OPTION] [apt option ...]
+#   private_apt WORK TYPE SUITE SOURCE_OPTION [apt option ...]
 #
 # makes WORK a private apt configuration whose only source is "TYPE [signed-by=<Debian's keyring>
-# SOURCE_OPTION] <the archive this machine's apt uses> SUITE main" (TYPE: deb or deb-src), and sets
-# the array apt_private to the options that make apt-get and apt-cache use it, with any further apt
-# options given. apt checks everything it fetches there against Debian's signed index, as for the
+# SOURCE_OPTION] <the archive this machine's apt uses> SUITE main" (TYPE: deb or deb-src;
+# SOURCE_OPTION such as arch=amd64, or "" for none), and sets the array apt_private to the options
+# that make apt-get and apt-cache use it, with any further apt options given. apt checks everything it fetches there against Debian's signed index, as for the
 # system's own sources, and the system's apt configuration is never touched. Returns non-zero, with
 # the reason on stderr, when there is no keyring or no archive.
 private_apt() {
-    local work="$1" type="$2" suite="$3" source_option="${4:-}" archive
-    shift 3
-    [ $# -eq 0 ] || shift
+    local work="$1" type="$2" suite="$3" source_option="$4" archive
+    shift 4
     local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     [ -f "$keyring" ] || { echo "$keyring is missing (apt-get install debian-archive-keyring)" >&2; return 1; }
     archive=$("$(dirname "${BASH_SOURCE[0]}")/debian-archive.sh") || return 1
