@@ -26,9 +26,39 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64) || { echo "wine-launcher: wine64 not found (scripts/setup.sh --windows)" >&2; exit 1; }
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+wineserver="$(dirname "$wine")/wineserver"
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver) || { echo "wine-launcher: wineserver not found (scripts/setup.sh --windows)" >&2; exit 1; }
+
+# The prefix is made once, by the first program run in it, and counts as made only when Wine's
+# start-up has finished in it (every program of its boot ended, the registry written) and its
+# system folder holds kernel32.dll: a prefix that a boot left half-made (killed, or failed) would
+# fail every program later with "could not load kernel32.dll". A lock keeps two programs started
+# at once (by a parallel build) from making it together; a prefix without the mark, such as one
+# left by an interrupted boot, is made again from nothing, once more if the first boot fails, and
+# the boot's own messages are shown if that fails too.
+ready="$WINEPREFIX/.prefix-ready"
+make_prefix() {
+    "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    "$wine" wineboot --init >/dev/null 2>&1 || true
+    WINEDEBUG=fixme-all "$wine" wineboot --init >"$boot_log" 2>&1 </dev/null \
+        && timeout 120 "$wineserver" -w \
+        && [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] \
+        && touch "$ready"
+}
+if [ ! -f "$ready" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    boot_log="$WINEPREFIX.boot.log"
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    if [ ! -f "$ready" ]; then
+        make_prefix || make_prefix || {
+            echo "wine-launcher: Wine could not make its prefix in $WINEPREFIX; what its boot printed:" >&2
+            cat "$boot_log" >&2
+            exit 1
+        }
+    fi
+    exec 9>&-
 fi
 
 program="$1"

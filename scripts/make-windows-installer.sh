@@ -172,7 +172,7 @@ prefix="$build/wine-prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
-[ -f "$prefix/system.reg" ] || "$here/cmake/wine-launcher.sh" "$prefix" cmd /c exit >/dev/null 2>&1 || true
+[ -f "$prefix/.prefix-ready" ] || "$here/cmake/wine-launcher.sh" "$prefix" cmd /c exit >/dev/null 2>&1 || true
 drive_c="$prefix/drive_c"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brineflux'
 app="$drive_c/Program Files/Brineflux"
