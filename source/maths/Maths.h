@@ -241,12 +241,15 @@ constexpr std::int64_t bitsBelowFloat = (std::int64_t{1} << 29) - 1, halfwayBelo
 constexpr std::int64_t halfwayMargin = 256;
 constexpr std::int64_t smallestNormalFloatBits = 0x3810000000000000; // 2^-126 as a double
 
+// The low bits lie within the margin of halfway, (low bits) - halfway in (-margin, margin), exactly
+// when (bits + margin - halfway), cut to the low bits, is below 2 margin: the cut works modulo
+// 2^29, and the low bits less halfway plus margin never reach 2^29 nor fall below -2^29.
 template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Bits roundingIsClose (typename Lanes<W>::Doubles y) noexcept
 {
     using Bits = typename Lanes<W>::Bits;
     const Bits magnitude = bitCast<Bits> (y) & std::numeric_limits<std::int64_t>::max();
-    const Bits low = (magnitude & bitsBelowFloat) - halfwayBelowFloat;
-    return maskOf<Bits> (magnitude < smallestNormalFloatBits) | (maskOf<Bits> (low > -halfwayMargin) & maskOf<Bits> (low < halfwayMargin));
+    const Bits shifted = (magnitude + (halfwayMargin - halfwayBelowFloat)) & bitsBelowFloat;
+    return maskOf<Bits> (magnitude < smallestNormalFloatBits) | maskOf<Bits> (shifted < 2 * halfwayMargin);
 }
 
 // Looks up x in a sorted table of {input bits, result bits} exceptions; 'fallback' when absent.
