@@ -241,12 +241,15 @@ constexpr std::int64_t bitsBelowFloat = (std::int64_t{1} << 29) - 1, halfwayBelo
 constexpr std::int64_t halfwayMargin = 256;
 constexpr std::int64_t smallestNormalFloatBits = 0x3810000000000000; // 2^-126 as a double
 
+// The low bits lie within the margin of halfway, (low bits) - halfway in (-margin, margin), exactly
+// when (bits + margin - halfway), cut to the low bits, is below 2 margin: the cut works modulo
+// 2^29, and the low bits less halfway plus margin never reach 2^29 nor fall below -2^29.
 template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Bits roundingIsClose (typename Lanes<W>::Doubles y) noexcept
 {
     using Bits = typename Lanes<W>::Bits;
     const Bits magnitude = bitCast<Bits> (y) & std::numeric_limits<std::int64_t>::max();
-    const Bits low = (magnitude & bitsBelowFloat) - halfwayBelowFloat;
-    return maskOf<Bits> (magnitude < smallestNormalFloatBits) | (maskOf<Bits> (low > -halfwayMargin) & maskOf<Bits> (low < halfwayMargin));
+    const Bits shifted = (magnitude + (halfwayMargin - halfwayBelowFloat)) & bitsBelowFloat;
+    return maskOf<Bits> (magnitude < smallestNormalFloatBits) | maskOf<Bits> (shifted < 2 * halfwayMargin);
 }
 
 // Looks up x in a sorted table of {input bits, result bits} exceptions; 'fallback' when absent.
@@ -297,14 +300,15 @@ struct InputOf
 // ---------------------------------------------------------------------------------------------
 // e^(x c) for a float x and a constant c.
 
-// e^r - 1 - r for |r| <= ln 2 / 2 (and a hair beyond), Taylor to r^13: the first term left out,
-// r^14 / 14!, is below 2^-57 of e^r.
+// e^r - 1 - r for |r| <= ln 2 / 2 (and a hair beyond): r^2 times a polynomial of degree 9 fitted
+// to (e^r - 1 - r) / r^2 over that range (by Chebyshev interpolation, its coefficients rounded to
+// double), within 2^-55 of e^r: a few units of a double's last place, as the reduction's own error.
 template <typename T> BRINEFLUX_MATHS_INLINE T expPolynomialTail (T r) noexcept
 {
-    constexpr double c2 = 1.0 / 2, c3 = 1.0 / 6, c4 = 1.0 / 24, c5 = 1.0 / 120, c6 = 1.0 / 720, c7 = 1.0 / 5040, c8 = 1.0 / 40320,
-                     c9 = 1.0 / 362880, c10 = 1.0 / 3628800, c11 = 1.0 / 39916800, c12 = 1.0 / 479001600, c13 = 1.0 / 6227020800.0;
-    const auto p =
-        c2 + r * (c3 + r * (c4 + r * (c5 + r * (c6 + r * (c7 + r * (c8 + r * (c9 + r * (c10 + r * (c11 + r * (c12 + r * c13))))))))));
+    constexpr double c2 = 0x1.0000000000001p-1, c3 = 0x1.5555555555556p-3, c4 = 0x1.5555555553d63p-5, c5 = 0x1.11111111109b3p-7,
+                     c6 = 0x1.6c16c1788bd90p-10, c7 = 0x1.a01a01a7c41d5p-13, c8 = 0x1.a019b90d2ae7ap-16, c9 = 0x1.71de0dae63bb3p-19,
+                     c10 = 0x1.289185613a3d6p-22, c11 = 0x1.af38a9b0ec855p-26;
+    const auto p = c2 + r * (c3 + r * (c4 + r * (c5 + r * (c6 + r * (c7 + r * (c8 + r * (c9 + r * (c10 + r * c11))))))));
     return r * r * p;
 }
 
@@ -380,22 +384,23 @@ BRINEFLUX_MATHS_INLINE void expFunctionLanes (const ExpFunction& f, const Except
 // ---------------------------------------------------------------------------------------------
 // sin and cos.
 
-// sin r and cos r for |r| <= pi/4 (and a hair beyond), Taylor to r^17 and r^16: the first terms
-// left out are below 2^-62 of sin r and 2^-58 of cos r.
+// sin r and cos r for |r| <= pi/4 (and a hair beyond): sin r = r + r z S(z) and cos r = 1 + z C(z)
+// for z = r^2, with S of degree 5 and C of degree 6 fitted over that range (by Chebyshev
+// interpolation, their coefficients rounded to double), within 2^-55 of sin r and 2^-60 of cos r.
 template <typename T> BRINEFLUX_MATHS_INLINE T sinPolynomial (T r) noexcept
 {
     const auto z = r * r;
-    constexpr double s3 = -1.0 / 6, s5 = 1.0 / 120, s7 = -1.0 / 5040, s9 = 1.0 / 362880, s11 = -1.0 / 39916800, s13 = 1.0 / 6227020800.0,
-                     s15 = -1.0 / 1307674368000.0, s17 = 1.0 / 355687428096000.0;
-    return r + r * (z * (s3 + z * (s5 + z * (s7 + z * (s9 + z * (s11 + z * (s13 + z * (s15 + z * s17))))))));
+    constexpr double s3 = -0x1.5555555555555p-3, s5 = 0x1.1111111110bb1p-7, s7 = -0x1.a01a019e8357dp-13, s9 = 0x1.71de37961e4c6p-19,
+                     s11 = -0x1.ae600a926c89ap-26, s13 = 0x1.5e0af186af739p-33;
+    return r + r * (z * (s3 + z * (s5 + z * (s7 + z * (s9 + z * (s11 + z * s13))))));
 }
 
 template <typename T> BRINEFLUX_MATHS_INLINE T cosPolynomial (T r) noexcept
 {
     const auto z = r * r;
-    constexpr double c2 = -1.0 / 2, c4 = 1.0 / 24, c6 = -1.0 / 720, c8 = 1.0 / 40320, c10 = -1.0 / 3628800, c12 = 1.0 / 479001600,
-                     c14 = -1.0 / 87178291200.0, c16 = 1.0 / 20922789888000.0;
-    return 1.0 + z * (c2 + z * (c4 + z * (c6 + z * (c8 + z * (c10 + z * (c12 + z * (c14 + z * c16)))))));
+    constexpr double c2 = -0x1.0000000000000p-1, c4 = 0x1.5555555555551p-5, c6 = -0x1.6c16c16c15d75p-10, c8 = 0x1.a01a019de0bd9p-16,
+                     c10 = -0x1.27e4f8e43de29p-22, c12 = 0x1.1eea7ed58e4c6p-29, c14 = -0x1.8ff9a50ab914fp-37;
+    return 1.0 + z * (c2 + z * (c4 + z * (c6 + z * (c8 + z * (c10 + z * (c12 + z * c14))))));
 }
 
 // x less k quarter turns, k = x 2/pi rounded: pi/2 in two parts (piOver2Hi has 31 significant bits,
@@ -453,33 +458,24 @@ template <int W> BRINEFLUX_MATHS_INLINE void cosLanes (const float* x, float* ou
 // tanh.
 
 // Below 2^-12, tanh x rounds to x itself; from 9.1 on, 1 - tanh |x| < 2^-25 and it rounds to +-1.
-// Between, the series below 1/8, through e^2|x| above.
-constexpr float tanhIsX = 0x1p-12f, tanhIsOne = 9.1f, tanhSeriesBelow = 0.125f;
-
-// tanh a for 0 <= a < 1/8: its odd Taylor series to a^17 (the first term left out is below
-// 2^-66 of tanh a).
-template <typename T> BRINEFLUX_MATHS_INLINE T tanhSmall (T a) noexcept
-{
-    const auto z = a * a;
-    constexpr double t3 = -1.0 / 3, t5 = 2.0 / 15, t7 = -17.0 / 315, t9 = 62.0 / 2835, t11 = -1382.0 / 155925, t13 = 21844.0 / 6081075,
-                     t15 = -929569.0 / 638512875, t17 = 6404582.0 / 10854718875.0;
-    return a + a * (z * (t3 + z * (t5 + z * (t7 + z * (t9 + z * (t11 + z * (t13 + z * (t15 + z * t17))))))));
-}
-
-// tanh a = (e^2a - 1) / (e^2a + 1), from e^2a, for 1/8 <= a < 9.1.
-template <typename T> BRINEFLUX_MATHS_INLINE T tanhFromExp (T e) noexcept { return (e - 1.0) / (e + 1.0); }
+constexpr float tanhIsX = 0x1p-12f, tanhIsOne = 9.1f;
 
 constexpr ExpScale twice{2.0, 0.0, 2.0 * log2e};
 
 // tanh a in double for lanes of 2^-12 <= a < 9.1; other lanes come out as anything.
+// tanh a = (e^2a - 1) / (e^2a + 1) = m / (m + 2) for m = e^2a - 1, which is worked out without
+// taking 1 from e^2a (which would cancel most of its bits for a small a): with e^2a = 2^k e^r as
+// for e^x, and p = e^r - 1 from the polynomial, m = 2^k p + (2^k - 1), in which 2^k - 1 is exact
+// and 2^k p only scaled. For a small a, k is 0 and m is p itself. One formula over the whole
+// range, so every lane of a vector takes the same steps whatever its neighbours' values.
 template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles tanhOfMagnitude (typename Lanes<W>::Doubles a) noexcept
 {
-    using Bits = typename Lanes<W>::Bits;
-    const Bits small = maskOf<Bits> (a < (double) tanhSeriesBelow);
-    // Only the lanes' own branches are worked out when they all take the same one.
-    return allLanes (small)  ? tanhSmall (a)
-           : noLanes (small) ? tanhFromExp (expOfProduct<W> (a, twice))
-                             : select (small, tanhSmall (a), tanhFromExp (expOfProduct<W> (a, twice)));
+    const auto k = nearestWholeNumber (a * twice.overLn2);
+    const auto r = (a * twice.hi - k.value * ln2Hi) + (a * twice.lo - k.value * ln2Lo);
+    const auto p = r + expPolynomialTail (r);
+    const auto scale = powerOfTwo<W> (k.value);
+    const auto m = scale * p + (scale - 1.0);
+    return m / (m + 2.0);
 }
 
 template <int W> BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, float* out) noexcept

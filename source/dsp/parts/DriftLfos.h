@@ -59,10 +59,7 @@ public:
     template <int NumChannels> void fill (float* const* out, int n) noexcept
     {
         constexpr int lfos = 3 * NumChannels;
-        // The LFOs side by side in groups of four vector lanes (the lanes past the last LFO idle):
-        // sample j's phases land at sines + lfos * j onwards, each store reaching a few idle lanes
-        // past the sample's own, which the next sample's store writes over (the run keeps room for
-        // the last one's).
+        // The LFOs side by side in groups of four vector lanes (the lanes past the last LFO idle).
         constexpr int groups = (lfos + 3) / 4;
         Phases phases[arraySize<groups>]{}, increments[arraySize<groups>]{};
         auto incrementsBelowATurn = true;
@@ -75,7 +72,10 @@ public:
                 incrementsBelowATurn = incrementsBelowATurn && increments[k / 4][k % 4] < twoPi;
             }
 
-        float sines[arraySize<lfos * maxBlock + 4 * groups - lfos>];
+        // Each LFO's phases, then sines, in a row of n of its own (LFO k's from sines + k * n):
+        // the phases of one LFO a few samples apart mostly lie in one quarter turn, where the sine
+        // block works out one polynomial for all of a vector's lanes instead of two.
+        float sines[arraySize<lfos * maxBlock>];
         for (int j = 0; j < n; ++j)
             for (int g = 0; g < groups; ++g)
             {
@@ -88,7 +88,8 @@ public:
                 if (!incrementsBelowATurn)
                     for (int lane = 0; lane < 4; ++lane)
                         phases[g][lane] = wrap (stepped[lane]);
-                std::memcpy (sines + lfos * j + 4 * g, &phases[g], sizeof (Phases));
+                for (int lane = 0; lane < 4 && 4 * g + lane < lfos; ++lane)
+                    sines[(4 * g + lane) * n + j] = phases[g][lane];
             }
         maths::sinBlock (sines, sines, lfos * n);
 
@@ -100,11 +101,11 @@ public:
                 lfoPhases[lfo][ch] = phases[k / 4][k % 4];
             }
 
+            const auto* s0 = sines + 3 * ch * n;
+            const auto* s1 = s0 + n;
+            const auto* s2 = s1 + n;
             for (int j = 0; j < n; ++j)
-            {
-                const auto* s = sines + lfos * j + 3 * ch;
-                out[ch][j] = (0.00075f * s[1] + 0.015f * s[0]) + 0.00032f * s[2];
-            }
+                out[ch][j] = (0.00075f * s1[j] + 0.015f * s0[j]) + 0.00032f * s2[j];
         }
     }
 
