@@ -35,9 +35,9 @@ public:
             return crushHeldSample[ch];
         }
 
-        const auto q = stepFor (crush);
-        crushHeldSample[ch] = q * std::round (t / q);
-        crushHoldCounter[ch] = holdFor (crush);
+        const auto& forCrush = settingsFor (crush);
+        crushHeldSample[ch] = forCrush.step * std::round (t / forCrush.step);
+        crushHoldCounter[ch] = forCrush.hold;
         return crushHeldSample[ch];
     }
 
@@ -47,6 +47,22 @@ public:
     int holdCounter (int ch) const noexcept { return crushHoldCounter[ch]; }
 
 private:
+    // The step and the hold for the last crush amount asked for: the amount holds still most of
+    // the time, and each new held value would otherwise take a power of two and a power of 3/2.
+    struct Settings
+    {
+        float crush = -1.0f, step = 1.0f;
+        int hold = 0;
+    };
+
+    const Settings& settingsFor (float crush) noexcept
+    {
+        if (!juce::exactlyEqual (crush, settings.crush))
+            settings = {crush, stepFor (crush), holdFor (crush)};
+        return settings;
+    }
+
+    Settings settings;
     float crushHeldSample[2]{0.0f, 0.0f};
     int crushHoldCounter[2]{0, 0};
 };
