@@ -470,8 +470,10 @@ constexpr ExpScale twice{2.0, 0.0, 2.0 * log2e};
 // range, so every lane of a vector takes the same steps whatever its neighbours' values.
 template <int W> BRINEFLUX_MATHS_INLINE typename Lanes<W>::Doubles tanhOfMagnitude (typename Lanes<W>::Doubles a) noexcept
 {
+    // r as e^x's reduction gives it for x = 2a, whose low part is 0: (2a - k ln2Hi) + (0 - k ln2Lo),
+    // which is (2a - k ln2Hi) - k ln2Lo exactly (2a - k ln2Hi is never -0 for a > 0).
     const auto k = nearestWholeNumber (a * twice.overLn2);
-    const auto r = (a * twice.hi - k.value * ln2Hi) + (a * twice.lo - k.value * ln2Lo);
+    const auto r = (a * twice.hi - k.value * ln2Hi) - k.value * ln2Lo;
     const auto p = r + expPolynomialTail (r);
     const auto scale = powerOfTwo<W> (k.value);
     const auto m = scale * p + (scale - 1.0);
@@ -505,19 +507,14 @@ template <int W> BRINEFLUX_MATHS_INLINE void tanhLanes (const float* x, float* o
 // log10.
 
 // ln m for sqrt(1/2) <= m < sqrt(2), through s = (m - 1) / (m + 1): ln m = 2 atanh s, a series
-// in s^2 <= 0.0295, to s^25 (the first term left out is below 2^-70 of ln m).
+// in s^2 <= 0.0295, to s^19 (the first term left out is below 2^-55 of ln m).
 template <typename T> BRINEFLUX_MATHS_INLINE T logNearOne (T m) noexcept
 {
     const auto s = (m - 1.0) / (m + 1.0);
     const auto z = s * s;
     const auto p =
         1.0 / 3 +
-        z * (1.0 / 5 +
-             z * (1.0 / 7 +
-                  z * (1.0 / 9 +
-                       z * (1.0 / 11 +
-                            z * (1.0 / 13 +
-                                 z * (1.0 / 15 + z * (1.0 / 17 + z * (1.0 / 19 + z * (1.0 / 21 + z * (1.0 / 23 + z * (1.0 / 25)))))))))));
+        z * (1.0 / 5 + z * (1.0 / 7 + z * (1.0 / 9 + z * (1.0 / 11 + z * (1.0 / 13 + z * (1.0 / 15 + z * (1.0 / 17 + z * (1.0 / 19))))))));
     return 2.0 * s + 2.0 * s * (z * p);
 }
 
