@@ -27,36 +27,44 @@ public:
         reset();
     }
 
-    void reset() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
+    void reset() noexcept { state[0] = state[1] = {}; }
 
     // n samples of every channel in place, the channels side by side: each channel's recursion is a long chain of dependent steps, and two
     // chains overlap.
     template <int NumChannels> void process (float* const* channels, int n) noexcept
     {
-        Memory m[arraySize<NumChannels>];
-        for (int ch = 0; ch < NumChannels; ++ch)
-            m[ch] = memory (ch);
-        for (int j = 0; j < n; ++j)
-            for (int ch = 0; ch < NumChannels; ++ch)
-                channels[ch][j] = step (m[ch], channels[ch][j]);
-        for (int ch = 0; ch < NumChannels; ++ch)
-            setMemory (ch, m[ch]);
+        if constexpr (NumChannels == 2)
+        {
+            // Each channel's state in locals of its own: held in an array, the two states are
+            // packed into one vector register, and every step then waits on the shuffles too.
+            auto left = memory (0), right = memory (1);
+            for (int j = 0; j < n; ++j)
+            {
+                channels[0][j] = step (left, channels[0][j]);
+                channels[1][j] = step (right, channels[1][j]);
+            }
+            setMemory (0, left);
+            setMemory (1, right);
+        }
+        else
+        {
+            auto m = memory (0);
+            for (int j = 0; j < n; ++j)
+                channels[0][j] = step (m, channels[0][j]);
+            setMemory (0, m);
+        }
     }
 
     // A channel's state, for loops that run the filter beside other work: taken out, stepped
     // sample by sample, and given back.
     struct Memory
     {
-        float s1, s2;
+        float s1 = 0.0f, s2 = 0.0f;
     };
 
-    Memory memory (int ch) const noexcept { return {s1[ch], s2[ch]}; }
+    Memory memory (int ch) const noexcept { return state[ch]; }
 
-    void setMemory (int ch, Memory m) noexcept
-    {
-        s1[ch] = m.s1;
-        s2[ch] = m.s2;
-    }
+    void setMemory (int ch, Memory m) noexcept { state[ch] = m; }
 
     float step (Memory& m, float x) const noexcept
     {
@@ -75,6 +83,6 @@ private:
     static constexpr float resonance = static_cast<float> (1.0 / 1.4142135623730951);
 
     float g = 0.0f, h = 1.0f, R2 = 1.4142135f;
-    float s1[2]{}, s2[2]{};
+    Memory state[2];
 };
 } // namespace brineflux
